@@ -1,0 +1,24 @@
+# The two commands: `make run` and `make test`. Each installs what is missing and builds first.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build deps bench clean
+
+run: build
+	scripts/run-show.sh
+
+test: build
+	cd $(BUILD_DIR) && VORN_HEADLESS=1 ctest --output-on-failure -j $(JOBS)
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+deps:
+	scripts/deps.sh
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD_DIR)
