@@ -1,0 +1,34 @@
+// Files of the window system: open, read, write, seek, size and close over POSIX descriptors.
+//
+// What it does: thin calls with the window system's semantics. A read returns fewer bytes than asked only at the
+// end of the file; a write writes everything or fails; a seek may go past the end of the file (the next read then
+// comes back short), never before its start.
+// What it does not: no buffering, no text translation, no locking; one caller at a time per handle.
+// How it fails: OpenFile returns InvalidFile; the other calls return false or -1 and change nothing they can avoid.
+// Every call on InvalidFile fails that way, so a caller that forgot to check cannot crash through this layer.
+#pragma once
+
+#include <cstdint>
+
+using FileHandle = int;
+constexpr FileHandle InvalidFile = -1;
+
+enum class FileAccess { Read, Write, ReadWrite };
+enum class FileCreation {
+    OpenExisting,  // fail when the file does not exist
+    CreateAlways,  // create, or empty an existing file
+    OpenAlways,    // open, creating the file when it does not exist
+};
+enum class SeekOrigin { Begin, Current, End };
+
+FileHandle OpenFile(const char* path, FileAccess access, FileCreation creation);
+bool CloseFile(FileHandle file);
+
+// Reads up to `bytes` bytes; *bytesRead (when given) receives how many arrived. False only on an I/O error.
+bool ReadFile(FileHandle file, void* buffer, uint32_t bytes, uint32_t* bytesRead);
+// Writes all `bytes` bytes; *bytesWritten (when given) receives how many were written. False on any error.
+bool WriteFile(FileHandle file, const void* buffer, uint32_t bytes, uint32_t* bytesWritten);
+// Moves the file position; returns the new position from the start of the file, or -1 (position unchanged).
+int64_t SeekFile(FileHandle file, int64_t distance, SeekOrigin origin);
+// Size of the file in bytes, or -1.
+int64_t FileSize(FileHandle file);
