@@ -1,0 +1,225 @@
+#include "platform/sound/music.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "platform/sound/song_loader.h"
+
+struct Song {
+    std::unique_ptr<openmpt::module> module;
+    std::atomic<float> gain{1.0f};   // volume / 256, read by the mixer at the start of each buffer
+    std::atomic<bool> playing{false};
+};
+
+namespace {
+
+constexpr int DefaultBufferMs = 200;
+
+// The library's state: settings, the device, and the songs it has handed out. The mixer runs on SDL's audio
+// thread; `lock` guards the song list and every module against it.
+struct MusicLibrary {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Song>> songs;  // live handles
+    std::vector<float> scratch;                // mixer's buffer for one song, sized at MusicInit
+    WindowHandle window = nullptr;
+    int output = MusicOutput::System;
+    int bufferMs = DefaultBufferMs;
+    bool running = false;
+    bool audioSubsystem = false;
+    SDL_AudioDeviceID device = 0;
+};
+MusicLibrary library;
+
+// A live handle, or null. Call with the lock held.
+Song* Live(Song* song)
+{
+    if (!song) return nullptr;
+    for (auto& s : library.songs)
+        if (s.get() == song) return s.get();
+    return nullptr;
+}
+
+// Frames per device buffer: about an eighth of the mixing buffer, as a power of two in 256..4096, so a volume
+// change is heard within tens of milliseconds.
+int DeviceFrames(int bufferMs)
+{
+    int want = int(int64_t(std::max(bufferMs, 1)) * MusicMixRate / 1000 / 8);
+    int frames = 256;
+    while (frames * 2 <= want && frames < 4096) frames *= 2;
+    return frames;
+}
+
+void Mix(void*, Uint8* stream, int bytes)
+{
+    float* out = reinterpret_cast<float*>(stream);
+    size_t frames = size_t(bytes) / (2 * sizeof(float));
+    std::fill(out, out + 2 * frames, 0.0f);
+    std::lock_guard<std::mutex> guard(library.lock);
+    if (library.scratch.size() < 2 * frames) return;  // never: the device keeps the size it was opened with
+    for (auto& song : library.songs) {
+        if (!song->playing.load()) continue;
+        size_t got = RenderModule(*song->module, song->gain.load(), library.scratch.data(), frames);
+        for (size_t i = 0; i < 2 * frames; ++i) out[i] += library.scratch[i];
+        if (got < frames) song->playing = false;  // the module has ended
+    }
+}
+
+void CloseDevice()
+{
+    if (library.device) SDL_CloseAudioDevice(library.device);  // waits for the mixer to return
+    library.device = 0;
+    if (library.audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    library.audioSubsystem = false;
+}
+
+}  // namespace
+
+bool MusicSetOutputWindow(WindowHandle window)
+{
+    if (library.running) return false;
+    library.window = window;
+    return true;
+}
+
+bool MusicSetOutput(int output)
+{
+    if (library.running) return false;
+    library.output = output;
+    return true;
+}
+
+bool MusicSetBufferSize(int milliseconds)
+{
+    if (library.running || milliseconds <= 0) return false;
+    library.bufferMs = milliseconds;
+    return true;
+}
+
+bool MusicInit(int mixRate, int maxChannels, unsigned flags)
+{
+    if (library.running || mixRate != MusicMixRate) return false;
+    library.running = true;
+    if (library.output == MusicOutput::NoSound) return true;
+
+    const char* reason = nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        reason = SDL_GetError();
+    } else {
+        library.audioSubsystem = true;
+        SDL_AudioSpec want{}, have{};
+        want.freq = MusicMixRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = Uint16(DeviceFrames(library.bufferMs));
+        want.callback = Mix;
+        library.scratch.assign(size_t(want.samples) * 2, 0.0f);
+        // No changes allowed: SDL converts to whatever the hardware takes, so the mixer always sees `want`.
+        library.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (library.device == 0) reason = SDL_GetError();
+    }
+    if (reason) {
+        std::fprintf(stderr, "music: no audio device (%s); playing silently\n", reason && *reason ? reason : "?");
+        CloseDevice();
+        return true;
+    }
+    SDL_PauseAudioDevice(library.device, 0);
+    return true;
+}
+
+void MusicClose()
+{
+    CloseDevice();
+    {
+        std::lock_guard<std::mutex> guard(library.lock);
+        library.songs.clear();
+    }
+    library.scratch.clear();
+    library.window = nullptr;
+    library.output = MusicOutput::System;
+    library.bufferMs = DefaultBufferMs;
+    library.running = false;
+}
+
+bool MusicHasDevice() { return library.device != 0; }
+
+Song* MusicLoadSong(const char* path)
+{
+    if (!path) return nullptr;
+    std::string why;
+    auto module = LoadXmModule(path, &why);
+    if (!module) return nullptr;
+    auto song = std::make_unique<Song>();
+    song->module = std::move(module);
+    Song* handle = song.get();
+    std::lock_guard<std::mutex> guard(library.lock);
+    library.songs.push_back(std::move(song));
+    return handle;
+}
+
+bool MusicPlaySong(Song* song)
+{
+    std::lock_guard<std::mutex> guard(library.lock);
+    Song* s = Live(song);
+    if (!s) return false;
+    s->module->set_position_seconds(0.0);
+    s->playing = true;
+    return true;
+}
+
+bool MusicStopSong(Song* song)
+{
+    std::lock_guard<std::mutex> guard(library.lock);
+    Song* s = Live(song);
+    if (!s) return false;
+    s->playing = false;
+    return true;
+}
+
+bool MusicSetMasterVolume(Song* song, int volume)
+{
+    std::lock_guard<std::mutex> guard(library.lock);
+    Song* s = Live(song);
+    if (!s) return false;
+    s->gain = float(std::clamp(volume, 0, MusicMaxVolume)) / float(MusicMaxVolume);
+    return true;
+}
+
+bool MusicFreeSong(Song* song)
+{
+    std::unique_ptr<Song> doomed;  // released after the lock, outside the mixer's way
+    {
+        std::lock_guard<std::mutex> guard(library.lock);
+        auto it = std::find_if(library.songs.begin(), library.songs.end(),
+                               [&](auto& s) { return s.get() == song; });
+        if (!song || it == library.songs.end()) return false;
+        doomed = std::move(*it);
+        library.songs.erase(it);
+    }
+    return true;
+}
+
+bool MusicIsPlaying(Song* song)
+{
+    std::lock_guard<std::mutex> guard(library.lock);
+    Song* s = Live(song);
+    return s && s->playing.load();
+}
+
+uint32_t MusicGetTimeMs(Song* song)
+{
+    std::lock_guard<std::mutex> guard(library.lock);
+    Song* s = Live(song);
+    return s ? uint32_t(std::max(0.0, s->module->get_position_seconds()) * 1000.0) : 0;
+}
+
+uint32_t MusicGetLengthMs(Song* song)
+{
+    std::lock_guard<std::mutex> guard(library.lock);
+    Song* s = Live(song);
+    return s ? uint32_t(std::max(0.0, s->module->get_duration_seconds()) * 1000.0) : 0;
+}

@@ -1,0 +1,80 @@
+// The music library: plays one tracker module (FastTracker 2 "XM") while the show runs.
+//
+// What it does: MusicInit opens the system's audio device (SDL2, 44 100 Hz stereo, 32-bit float) and starts the
+// mixer; MusicLoadSong reads a whole XM file and prepares it for decoding (libopenmpt); MusicPlaySong starts it from
+// its beginning at once; it plays once, without looping, and falls silent at its end. MusicSetMasterVolume sets
+// the song's volume 0..256, applied as the linear gain volume/256 from the next mixed buffer on (a buffer is at
+// most a few tens of milliseconds; see MusicSetBufferSize). MusicFreeSong stops and releases a song; MusicClose
+// stops the mixer, closes the device and releases every song still loaded.
+// MusicRenderSong decodes a file offline, with the same decoder and the same gain, to interleaved float samples,
+// for tests and the capture tool.
+// What it does not: one song format (XM, version 0x0104); no streams, no sound effects, no pitch or panning
+// control, no pausing. The output window and the init flags are kept for the record: SDL's audio plays whatever
+// window has the focus.
+// How it fails: never loudly. Without an audio device (no sound server or hardware, CI) MusicInit writes one line
+// to standard error and the library runs silent: songs still load, play and free. A missing, unreadable,
+// truncated or non-XM file makes MusicLoadSong return null. Every call with a null or already freed song handle
+// does nothing and returns false (or 0), so a missing song means a silent show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/os/window.h"
+
+struct Song;  // a loaded module; a handle, valid from MusicLoadSong until MusicFreeSong or MusicClose
+
+constexpr int MusicMixRate = 44100;  // samples per second of every output and of MusicRenderSong
+constexpr int MusicMaxVolume = 256;  // volume at which the module plays at its own level
+
+namespace MusicOutput {
+constexpr int NoSound = 0;  // decode nothing, open no device
+constexpr int System = 2;   // the system's default audio device
+}  // namespace MusicOutput
+
+namespace MusicInitFlags {
+constexpr unsigned GlobalFocus = 2;  // keep playing when the window loses focus (always so here)
+}  // namespace MusicInitFlags
+
+// Settings read by MusicInit; each returns false once the library is running.
+bool MusicSetOutputWindow(WindowHandle window);
+bool MusicSetOutput(int output);
+// Mixing buffer length in milliseconds (default 200); the device is fed in blocks of about an eighth of it.
+bool MusicSetBufferSize(int milliseconds);
+
+// Starts the library. mixRate must be MusicMixRate; maxChannels is the decoder's concern and is not limited.
+// True when the library runs (with or without a device); false for a bad rate or when already running.
+bool MusicInit(int mixRate, int maxChannels, unsigned flags);
+// Stops all sound, frees every song, closes the device. Settings return to their defaults.
+void MusicClose();
+// True while MusicInit has opened an audio device that is being fed.
+bool MusicHasDevice();
+
+Song* MusicLoadSong(const char* path);
+bool MusicPlaySong(Song* song);
+bool MusicStopSong(Song* song);
+bool MusicSetMasterVolume(Song* song, int volume);  // clamped to 0..256
+bool MusicFreeSong(Song* song);
+// True from MusicPlaySong until the module's end, a stop, or its release.
+bool MusicIsPlaying(Song* song);
+// Playing position in milliseconds from the module's start (0 for an invalid handle).
+uint32_t MusicGetTimeMs(Song* song);
+// Length of the module in milliseconds as the decoder computes it (0 for an invalid handle).
+uint32_t MusicGetLengthMs(Song* song);
+
+// A volume change at a moment of the song, for MusicRenderSong.
+struct MusicVolumeChange {
+    double seconds = 0;  // from the start of the song
+    int volume = 0;      // 0..256
+};
+
+// Decodes the XM file from its start to its end (or for at most maxSeconds) into interleaved stereo float
+// samples at MusicMixRate, starting at the given volume and applying each change from its moment on (changes in
+// time order). False, with out emptied, when the file does not load.
+bool MusicRenderSong(const std::string& path, int startVolume, const std::vector<MusicVolumeChange>& changes,
+                     double maxSeconds, std::vector<float>* out);
+
+// True when the bytes hold a complete XM 0x0104 module: signature, version, and every pattern, instrument and
+// sample it declares lies inside the data. The loader refuses anything else before decoding.
+bool XmStructureComplete(const uint8_t* data, size_t size, std::string* why);
