@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace gfx {
@@ -120,15 +121,21 @@ public:
     Result CreateDevice(std::uint32_t adapter, DeviceType type, void* focusWindow, VertexProcessing processing,
                         PresentParameters* params, GraphicsDevice** device);
 
-    // Only the validation of CreateDevice, with the same result and the same
-    // change to the back-buffer count; no device is made.
+    // Only the acceptance part of CreateDevice (its checks and the adapter's
+    // createDeviceFilter), with the same result and the same change to the
+    // back-buffer count; no device is made. *why (when given) says what failed.
     Result ValidatePresentParameters(std::uint32_t adapter, DeviceType type, VertexProcessing processing,
-                                     PresentParameters* params) const;
+                                     PresentParameters* params, std::string* why = nullptr) const;
+
+    // Why the last CreateDevice failed, in words ("" after a success). The
+    // same line also goes to standard error, since callers only see the Result.
+    const std::string& LastError() const { return lastError; }
 
 private:
     const AdapterDescription* Adapter(std::uint32_t adapter) const;
 
     std::vector<AdapterDescription> adapters;  // owned; index = adapter number
+    std::string lastError;                     // reason of the last failed CreateDevice
 };
 
 // The normal way to get the graphics system: null when sdkVersion is not

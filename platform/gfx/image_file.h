@@ -6,8 +6,8 @@
 //    in memory are B, G, R, A), rows top first, no padding. The kind is told by
 //    the file's first bytes, never by its name. JPEG gives alpha 255; PNG keeps
 //    its alpha (also a palette's or a colour key's transparency); grey, palette,
-//    1/2/4-bit and 16-bit PNGs are converted (16-bit channels keep their top
-//    byte, rounded); CMYK JPEGs are converted to RGB.
+//    1/2/4-bit and 16-bit PNGs are converted (16-bit channels scaled to 8 bits,
+//    rounded); CMYK JPEGs are converted to RGB.
 //  - Scales an image down (area average, each side on its own) so that neither
 //    side exceeds a limit: a picture larger than the largest texture is shrunk to
 //    it rather than rejected. Texture coordinates address the whole picture
