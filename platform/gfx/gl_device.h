@@ -1,0 +1,184 @@
+// The OpenGL implementation of GraphicsDevice (device.h).
+//
+// What it does: emulates the fixed-function device on OpenGL 3.3 core. Every draw
+// builds a ShaderKey from the state that changes the code, takes the program from the
+// ProgramCache (generating it once), uploads only the uniform groups that changed since
+// that program last drew, applies blending, depth, stencil, culling and the colour mask
+// through the GlStateCache, and draws from the bound buffers or, for the draws from
+// memory, from one streaming buffer that is orphaned before every upload.
+//
+// The back buffer is a framebuffer object of exactly the configured size (multisampled
+// when asked, with the configured depth-stencil format). A texture render target is a
+// framebuffer object over the texture's level 0; drawing into it is flipped in y (with the
+// front face swapped) so that its row 0 is the top row, as the device's texture
+// addressing expects. Present resolves the back buffer and, in a window, blits it scaled
+// to fit with black bars and swaps.
+//
+// How it fails: see device.h. A program that does not compile (a bug of the generator)
+// fails the draw with DeviceFailed and prints the compiler's log once.
+#pragma once
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/gfx/gl_resources.h"
+#include "platform/gfx/gl_state_cache.h"
+#include "platform/gfx/program_cache.h"
+#include "platform/gfx/shader_gen.h"
+
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+namespace gfx {
+
+// Flat shading takes the first vertex of each triangle, as the emulated device does; GL's
+// default is the last. Desktop GL can switch (glProvokingVertex); GLSL ES cannot, so
+// a port to it turns this off and accepts the last vertex's colour.
+constexpr bool kFlatShadingFromFirstVertex = true;
+// The device's pixel centres sit at integer coordinates, GL's at +0.5: shift by half a
+// pixel so that edges fall on the same pixels.
+constexpr bool kHalfPixelShift = true;
+
+class GlDevice final : public GraphicsDevice {
+public:
+    // window: null for headless. Use CreateGlDevice (device.h) rather than this.
+    static Result Create(const PresentParameters& params, SDL_Window* window, GlDevice** out, std::string* reason);
+    ~GlDevice() override;
+
+    Surface* GetRenderTarget() override { return colorTarget; }
+    Surface* GetDepthStencilSurface() override { return depthTarget; }
+    Result SetRenderTarget(Surface* color, Surface* depth) override;
+    Result Clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) override;
+    Result Present() override;
+
+    Result SetRenderState(std::uint32_t state, std::uint32_t value) override;
+    Result GetRenderState(std::uint32_t state, std::uint32_t* value) const override;
+    Result SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) override;
+    Result GetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t* value) const override;
+    Result SetTexture(std::uint32_t stage, Texture* texture) override;
+    Result SetTransform(std::uint32_t transform, const float matrix[16]) override;
+    Result GetTransform(std::uint32_t transform, float matrix[16]) const override;
+    Result SetMaterial(const MaterialRecord& material) override;
+    Result SetLight(std::uint32_t index, const LightRecord& light) override;
+    Result LightEnable(std::uint32_t index, bool enable) override;
+    Result SetVertexShader(std::uint32_t handle) override;
+    Result SetPixelShader(std::uint32_t handle) override;
+
+    Result CreateVertexBuffer(std::uint32_t bytes, std::uint32_t usage, std::uint32_t fvf, std::uint32_t pool,
+                              VertexBuffer** out) override;
+    Result CreateIndexBuffer(std::uint32_t bytes, std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                             IndexBuffer** out) override;
+    Result SetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t stride) override;
+    Result SetIndices(IndexBuffer* buffer, std::uint32_t baseVertex) override;
+
+    Result DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) override;
+    Result DrawIndexedPrimitive(std::uint32_t type, std::uint32_t minIndex, std::uint32_t numVertices,
+                                std::uint32_t startIndex, std::uint32_t primitiveCount) override;
+    Result DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, const void* vertices,
+                           std::uint32_t stride) override;
+    Result DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t minIndex, std::uint32_t numVertices,
+                                  std::uint32_t primitiveCount, const void* indices, std::uint32_t indexFormat,
+                                  const void* vertices, std::uint32_t stride) override;
+
+    Result CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                         Format format, std::uint32_t pool, Texture** out) override;
+    Result UpdateTexture(Texture* source, Texture* destination) override;
+    Result CreateTextureFromFile(const char* path, Texture** out) override;
+
+    Result ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_t* width, std::uint32_t* height) override;
+    std::uint32_t BackBufferWidth() const override { return params.backBufferWidth; }
+    std::uint32_t BackBufferHeight() const override { return params.backBufferHeight; }
+    float MaxPointSize() const override { return maxPointSize; }
+    std::uint32_t MaxTextureSize() const override { return maxTextureSize; }
+
+    // For the resources, tests and benchmarks.
+    void Activate();                 // makes this device's context current (cheap when it is)
+    GlStateCache& State() { return state; }
+    const ProgramCache& Programs() const { return programs; }
+    const ShaderKey& CurrentKey() const { return key; }
+    void Track(GlTracked* resource) { tracked.insert(resource); }
+    void Untrack(GlTracked* resource) { tracked.erase(resource); }
+    void ForgetTexture(GlTexture* texture);  // a texture is going: it can no longer be a target
+    std::uint32_t SampleCount() const { return samples; }
+
+private:
+    GlDevice() = default;
+    bool Init(const PresentParameters& p, SDL_Window* window, std::string* reason);
+    void SetDefaultStates();
+
+    Result PrepareDraw(std::uint32_t type);
+    void BuildKey();
+    void UpdateDerived();
+    void UploadUniforms(GlProgram& program);
+    void ApplyGlState();
+    void BindStageTextures();
+    void ApplySampler(std::uint32_t stage);
+    void ResolveBackBuffer();
+    void ApplyTargetViewport();
+    void Touch(UniformGroup group) { ++generation[group]; }
+
+    std::unique_ptr<GlContext> context;
+    PresentParameters params{};
+    SDL_Window* window = nullptr;
+    std::uint32_t samples = 0;        // back-buffer samples, 0 = single-sampled
+    float maxPointSize = 1.0f;        // pixels
+    std::uint32_t maxTextureSize = 0; // pixels
+
+    // The back buffer and its depth-stencil surface.
+    GLuint backFbo = 0, backColor = 0, backDepth = 0;
+    GLenum depthAttachment = GL_DEPTH_ATTACHMENT;
+    GLuint resolveFbo = 0, resolveColor = 0;  // single-sampled copy of a multisampled back buffer
+    std::unique_ptr<GlSurface> backSurface, depthSurface;
+    Surface* colorTarget = nullptr;   // current colour target
+    Surface* depthTarget = nullptr;   // current depth target (or null)
+    GLuint targetFbo = 0;
+    std::uint32_t targetWidth = 0, targetHeight = 0;
+    bool targetFlipped = false;       // drawing into a texture: y and front face flipped
+
+    // Device state.
+    std::uint32_t renderStates[kRenderStateCount] = {};
+    std::uint32_t stageStates[kMaxTextureStages][kTextureStageStateCount] = {};
+    GlTexture* textures[kMaxTextureStages] = {};  // a reference held for each
+    float world[256][16] = {};
+    float view[16] = {}, projection[16] = {};
+    float textureMatrix[kMaxTextureStages][16] = {};
+    MaterialRecord material{};
+    LightRecord lights[kMaxLightSlots] = {};
+    bool lightEnabled[kMaxLightSlots] = {};
+    GlVertexBuffer* stream = nullptr;  // a reference held
+    GlIndexBuffer* indices = nullptr;  // a reference held
+    std::uint32_t baseVertex = 0;
+
+    // Emulation.
+    ProgramCache programs;
+    GlStateCache state;
+    ShaderKey key{};
+    GlProgram* program = nullptr;
+    bool keyDirty = true;
+    bool keyPoints = false;         // the key was built for points
+    bool glStateDirty = true;
+    bool transformDirty = true;
+    bool lightsDirty = true;
+    bool samplerDirty[kMaxTextureStages] = {};
+    GLuint samplers[kMaxTextureStages] = {};
+    std::uint32_t generation[GroupCount] = {};
+    std::uint32_t activeLights[kMaxActiveLights] = {};
+    std::uint32_t activeLightCount = 0;
+    bool reportedCompileFailure = false;
+
+    // Derived values, recomputed when their inputs change.
+    float worldView[16] = {};
+    float normalMatrix[9] = {};
+    float lightPosition[kMaxActiveLights][3] = {};
+    float lightDirection[kMaxActiveLights][3] = {};
+
+    // Draws from memory.
+    GLuint streamVao = 0, streamVertexBuffer = 0, streamIndexBuffer = 0;
+    std::size_t streamVertexCapacity = 0, streamIndexCapacity = 0;
+
+    std::unordered_set<GlTracked*> tracked;
+};
+
+}  // namespace gfx
