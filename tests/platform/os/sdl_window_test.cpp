@@ -1,0 +1,164 @@
+// A real SDL window on a virtual X server, when Xvfb is installed: the window behind the handle, and SDL's events
+// turned into this system's messages.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/os/clock.h"
+#include "platform/os/messages.h"
+#include "platform/os/sdl_window.h"
+#include "platform/os/window.h"
+
+namespace {
+
+intptr_t Quiet(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) { return DefWindowProc(w, m, wp, lp); }
+
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+        for (int n = 90 + ::getpid() % 50; n < 200 && display_.empty(); ++n) {
+            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            struct stat st{};
+            if (::stat(socket.c_str(), &st) == 0) continue;  // taken
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                std::string name = ":" + std::to_string(n);
+                ::execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                        (char*)nullptr);
+                ::_exit(127);
+            }
+            for (int i = 0; i < 100; ++i) {  // up to 5 s for the server to come up
+                if (::stat(socket.c_str(), &st) == 0) {
+                    pid_ = pid;
+                    display_ = ":" + std::to_string(n);
+                    break;
+                }
+                int status;
+                if (::waitpid(pid, &status, WNOHANG) == pid) break;  // it gave up (display taken)
+                Sleep(50);
+            }
+            if (display_.empty()) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+    ~VirtualDisplay()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Runs in a fresh child process (threadsafe death-test style), so SDL starts here with this display. Returns the
+// number of the first failed check, 0 when all hold.
+int CheckRealWindow(const std::string& display)
+{
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    WindowClass wc;
+    wc.name = "Real";
+    wc.procedure = Quiet;
+    RegisterClass(wc);
+    if (!DisplayAvailable()) return 1;
+    if (GetScreenWidth() != 1024 || GetScreenHeight() != 768) return 2;
+    WindowHandle w = CreateWindow("Real", "real", WindowStyle::Visible | WindowStyle::Overlapped, 100, 60, 320, 200);
+    SDL_Window* sdl = SdlWindowOf(w);
+    if (!w || !sdl) return 3;
+    if (!(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL)) return 4;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sdl, &width, &height);
+    if (width != 320 || height != 200) return 5;
+    MoveWindow(w, 10, 10, 400, 300, false);
+    SDL_GetWindowSize(sdl, &width, &height);
+    if (width != 400 || height != 300) return 6;
+    Message m;
+    while (PeekMessage(&m, true)) {
+    }  // whatever the server said at mapping time
+
+    Uint32 id = SDL_GetWindowID(sdl);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = id;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.state = SDL_BUTTON_RMASK | SDL_BUTTON_MMASK;
+    e.motion.x = 70000 & 0xFFFF;
+    e.motion.y = 5;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = id;
+    e.wheel.y = -2;
+    e.wheel.preciseY = -2.0f;
+    e.wheel.mouseX = 3;
+    e.wheel.mouseY = 4;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.clicks = 2;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+
+    auto next = [&](uint32_t type) {
+        while (PeekMessage(&m, true))
+            if (m.message == type) return true;
+        return false;
+    };
+    if (!next(Msg::KeyDown) || m.wParam != VirtualKey::Escape || m.window != w) return 10;
+    if (!next(Msg::MouseMove) || m.wParam != (MouseButton::Right | MouseButton::Middle)) return 11;
+    if (m.lParam != MakeLParam(70000 & 0xFFFF, 5)) return 12;
+    if (!next(Msg::MouseWheel) || int16_t(uint16_t(m.wParam >> 16)) != -240) return 13;
+    if (m.lParam != MakeLParam(3, 4)) return 14;
+    if (!next(Msg::LButtonDoubleClick)) return 15;
+    if (!next(Msg::Close) || m.window != w) return 16;
+    DispatchMessage(m);  // default processing destroys the window
+    if (IsWindow(w) || SdlWindowOf(w) != nullptr) return 17;
+    return 0;
+}
+
+TEST(SdlWindowDeathTest, RealWindowOnAVirtualDisplay)
+{
+    // The threadsafe style runs this body again in the child: it must use the parent's server, not start one
+    // (a server started there would hold the child's pipe open and the parent would wait for ever).
+    std::unique_ptr<VirtualDisplay> display;
+    std::string name;
+    if (const char* given = std::getenv("VORN_TEST_XDISPLAY")) {
+        name = given;
+    } else {
+        display = std::make_unique<VirtualDisplay>();
+        name = display->Name();
+    }
+    if (name.empty()) GTEST_SKIP() << "no Xvfb";
+    ::setenv("VORN_TEST_XDISPLAY", name.c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(CheckRealWindow(name)), testing::ExitedWithCode(0), "");
+    ::unsetenv("VORN_TEST_XDISPLAY");
+}
+
+}  // namespace
