@@ -32,7 +32,7 @@ void ExpectNear(const gfx::Float3& v, float x, float y, float z, float eps = 1e-
 // A device that records what the engine sends it. It keeps the current state (render
 // states, textures, transforms, lights) and a snapshot of that state at every draw from
 // memory. Without a device to pass calls on to, every call succeeds and creates nothing.
-class RecordingDevice : public gfx::GraphicsDevice {
+class StateRecorder : public gfx::GraphicsDevice {
 public:
     struct Draw {
         std::vector<Vertex> vertices;
@@ -44,8 +44,8 @@ public:
         gfx::MaterialRecord material;
     };
 
-    explicit RecordingDevice(gfx::GraphicsDevice* inner_ = nullptr) : inner(inner_) {}
-    ~RecordingDevice() override { delete inner; }
+    explicit StateRecorder(gfx::GraphicsDevice* inner_ = nullptr) : inner(inner_) {}
+    ~StateRecorder() override { delete inner; }
 
     std::vector<std::string> log;  // names of the state and draw calls, in order
     std::map<std::uint32_t, std::uint32_t> renderStates;
@@ -194,10 +194,10 @@ private:
 // An engine started on a recording device without GL underneath.
 struct RecordedEngine {
     Engine engine;
-    RecordingDevice* device = nullptr;  // owned by the engine
+    StateRecorder* device = nullptr;  // owned by the engine
 
     RecordedEngine() {
-        auto recorder = std::make_unique<RecordingDevice>();
+        auto recorder = std::make_unique<StateRecorder>();
         device = recorder.get();
         EngineSetup setup;
         setup.device = std::move(recorder);
@@ -500,7 +500,7 @@ TEST(Lights, SquareMarkerStatesAndVertices) {
     omni.DrawMarker(&r.engine, 4.0f);
 
     ASSERT_EQ(r.device->draws.size(), 1u);
-    const RecordingDevice::Draw& d = r.device->draws[0];
+    const StateRecorder::Draw& d = r.device->draws[0];
     ASSERT_EQ(d.vertices.size(), 4u);
     EXPECT_EQ(d.indices, (std::vector<word>{0, 2, 1, 0, 3, 2}));
     EXPECT_EQ(d.type, gfx::PrimitiveType::TriangleList);
@@ -547,7 +547,7 @@ TEST(Lights, DirectionalMarkerStatesAndVertices) {
     directional.DrawMarker(&r.engine, 123.0f);
 
     ASSERT_EQ(r.device->draws.size(), 1u);
-    const RecordingDevice::Draw& d = r.device->draws[0];
+    const StateRecorder::Draw& d = r.device->draws[0];
     ASSERT_EQ(d.vertices.size(), 4u);
     EXPECT_EQ(d.indices, (std::vector<word>{0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2}));
     ExpectNear(d.vertices[0].position, 0, 0, 0.1f);
