@@ -3,6 +3,7 @@
 #include "platform/gfx/image_file.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -114,6 +115,31 @@ void Save(const Frame& frame, const std::string& name) {
     std::snprintf(text, sizeof text, "got (%d, %d, %d), expected (%d, %d, %d) within %d", R(got), G(got), B(got), er,
                   eg, eb, tol);
     return ::testing::AssertionFailure() << text;
+}
+
+}  // namespace gfxtest
+
+namespace gfxtest {
+
+gfx::Texture* MakeTexture(gfx::GraphicsDevice* d, std::uint32_t width, std::uint32_t height,
+                          const std::vector<std::uint32_t>& pixels, std::uint32_t levels) {
+    gfx::Texture* t = nullptr;
+    EXPECT_EQ(d->CreateTexture(width, height, levels, gfx::UsageNone, gfx::Format::A8R8G8B8, gfx::Pool::Default, &t),
+              gfx::Result::Ok);
+    if (!t) return nullptr;
+    gfx::LockedRect lr{};
+    EXPECT_EQ(t->LockRect(0, &lr), gfx::Result::Ok);
+    for (std::uint32_t y = 0; y < height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(lr.bits) + std::size_t(y) * lr.pitch, pixels.data() + y * width,
+                    width * 4);
+    EXPECT_EQ(t->UnlockRect(0), gfx::Result::Ok);
+    return t;
+}
+
+void Perspective(float m[16], float zNear, float zFar) {
+    const float q = zFar / (zFar - zNear);
+    const float r[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, q, 1, 0, 0, -q * zNear, 0};
+    std::memcpy(m, r, sizeof r);
 }
 
 }  // namespace gfxtest

@@ -73,3 +73,22 @@ inline std::uint32_t Argb(float r, float g, float b, float a = 1.0f) {
 }
 
 }  // namespace gfxtest
+
+namespace gfxtest {
+
+// Draws a triangle list from memory.
+inline gfx::Result Draw(gfx::GraphicsDevice* d, const std::vector<Vertex>& v,
+                        std::uint32_t type = gfx::PrimitiveType::TriangleList) {
+    std::uint32_t count = static_cast<std::uint32_t>(v.size());
+    if (type == gfx::PrimitiveType::TriangleList) count /= 3;
+    return d->DrawPrimitiveUP(type, count, v.data(), sizeof(Vertex));
+}
+
+// A default-pool texture of solid colours given row by row (top row first), ARGB.
+gfx::Texture* MakeTexture(gfx::GraphicsDevice* d, std::uint32_t width, std::uint32_t height,
+                          const std::vector<std::uint32_t>& pixels, std::uint32_t levels = 1);
+
+// Row-vector perspective (as the engine builds it): x and y scaled by 1, w = z.
+void Perspective(float out[16], float zNear, float zFar);
+
+}  // namespace gfxtest
