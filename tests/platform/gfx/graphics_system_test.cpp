@@ -27,9 +27,18 @@ std::unique_ptr<gfx::GraphicsSystem> HostSystem() {
     return gfx::CreateGraphicsSystem(gfx::GraphicsSdkVersion);
 }
 
-// A small adapter of known content, independent of the machine.
+// A small adapter of known content, independent of the machine (and quick:
+// no GL probe).
 gfx::AdapterDescription FakeAdapter() {
-    gfx::AdapterDescription a = gfx::DescribeHostAdapter();
+    gfx::AdapterDescription a;
+    a.identifier.driver = "test";
+    a.identifier.description = "adapter of the graphics system tests";
+    a.caps.devCaps = gfx::DevCapsHwTransformAndLight;
+    a.caps.maxTextureWidth = a.caps.maxTextureHeight = 4096;
+    a.caps.maxTextureBlendStages = a.caps.maxSimultaneousTextures = 8;
+    a.caps.maxActiveLights = 8;
+    a.caps.maxPointSize = 64.0f;
+    a.textureFormats = {Format::A8R8G8B8, Format::X8R8G8B8};
     a.modes = {{640, 480, 60, Format::X8R8G8B8}, {800, 600, 60, Format::X8R8G8B8},
                {800, 600, 85, Format::X8R8G8B8}, {800, 600, 60, Format::R5G6B5}};
     a.desktopMode = {1024, 768, 60, Format::X8R8G8B8};
