@@ -3,6 +3,7 @@
 
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/geometry.h"
+#include "headers/3dari/mesh.h"
 #include "headers/3dari/textureman.h"
 
 namespace {
@@ -50,19 +51,6 @@ const Vertex* PointerVertices() {
 constexpr word kPointerIndices[12] = {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2};
 constexpr word kSquareIndices[6] = {0, 2, 1, 0, 3, 2};
 
-// The pointer's material: a material built from the single colour (0.9, 0.8, 0.3, 1),
-// i.e. that colour as diffuse and ambient, white specular with alpha 0, no emission,
-// power 0.
-gfx::MaterialRecord PointerMaterial() {
-    gfx::MaterialRecord m{};
-    m.diffuse = {0.9f, 0.8f, 0.3f, 1.0f};
-    m.ambient = m.diffuse;
-    m.specular = {1.0f, 1.0f, 1.0f, 0.0f};
-    m.emissive = {0.0f, 0.0f, 0.0f, 0.0f};
-    m.power = 0.0f;
-    return m;
-}
-
 }  // namespace
 
 // ---- DirectionalLight ----
@@ -79,7 +67,7 @@ void DirectionalLight::Apply(dword index, Engine* engine) {
 
 void DirectionalLight::DrawMarker(Engine* engine, float) {
     if (!engine || !engine->GetDevice()) return;
-    engine->SetMaterial(PointerMaterial());
+    engine->SetMaterial(Material(0.9f, 0.8f, 0.3f, 1.0f).Record());
     engine->SetTexture(0, nullptr);
     engine->SetColorVertex(1);
     engine->SetLighting(0);
