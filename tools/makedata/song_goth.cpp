@@ -169,24 +169,24 @@ void Hall(Score& s, Band& band) {
         const int row = r0 + b * kBar;
         const int phrase = (b - 4) / 8;  // 0, 1, 2
         const Chord& c = phrase == 1 ? *harmonyB[(b - 4) % 8] : *harmonyA[(b - 4) % 8];
-        band.Organ(row, c, phrase == 2 ? 40 : 36);
+        band.Organ(row, c, phrase == 2 ? 32 : 30);
         band.Choir(row, c, phrase == 2 ? 38 : 32);
         band.Bass(row, c, 48);
         s.Note(row + 10, kBass, c.bass, kInsBass, 40);
         if (phrase >= 1) band.Strings(row, c, 30);
         if (phrase == 1 && b % 2 == 0) s.Note(row, kBell, c.organ[0], kInsBell, 46);
     }
-    s.Line(r0 + 4 * kBar, kLead, 2, kInsSoloStrings, 44, kThemeA);
-    s.Line(r0 + 12 * kBar, kLead, 2, kInsSoloStrings, 46, kThemeB);
-    s.Line(r0 + 20 * kBar, kLead, 2, kInsSoloStrings, 50, kThemeA);
+    s.Line(r0 + 4 * kBar, kLead, 2, kInsSoloStrings, 52, kThemeA);
+    s.Line(r0 + 12 * kBar, kLead, 2, kInsSoloStrings, 54, kThemeB);
+    s.Line(r0 + 20 * kBar, kLead, 2, kInsSoloStrings, 58, kThemeA);
     // Drums: a measured backbeat from bar 5, busier hats and crashes from bar 21.
     const int drums = r0 + 4 * kBar;
     s.Hits(drums, 16 * kBar, kKick, XmNote("C-4"), kInsKick, 50, "X.....x.X.......");
-    s.Hits(drums, 16 * kBar, kSnare, XmNote("C-4"), kInsSnare, 46, "....x.......x...");
+    s.Hits(drums, 16 * kBar, kSnare, XmNote("C-4"), kInsSnare, 56, "....x.......x...");
     s.Hits(drums, 16 * kBar, kHat, XmNote("C-4"), kInsHihat, 30, "x.o.x.o.x.o.x.o.");
     const int full = r0 + 20 * kBar;
     s.Hits(full, 8 * kBar, kKick, XmNote("C-4"), kInsKick, 52, "X.....x.X.x.....");
-    s.Hits(full, 8 * kBar, kSnare, XmNote("C-4"), kInsSnare, 50, "....x.......x...");
+    s.Hits(full, 8 * kBar, kSnare, XmNote("C-4"), kInsSnare, 60, "....x.......x...");
     s.Hits(full, 8 * kBar, kHat, XmNote("C-4"), kInsHihat, 30, "xoxoxoxoxoxoxoxo");
     for (int b : {4, 12, 20, 24}) s.Note(r0 + b * kBar, kCrash, "C-4", kInsCrash, 46);
     // Bars 29-30: the organ holds D minor while the timpani and snare roll into the graveyard.
@@ -208,7 +208,7 @@ void Graveyard(Score& s, Band& band) {
     // 40 s at 96 BPM: 256 rows, sixteen bars. Sparse and cold.
     const int r0 = s.AddSection("graveyard", 96, 16 * kBar);
     band.Release(r0, {kOrgan1, kOrgan2, kOrgan3, kStrings1, kStrings2, kHat, kSnare});
-    s.Note(r0, kFx, "C-4", kInsWind, 54);
+    s.Note(r0, kFx, "C-4", kInsWind, 42);
     s.Note(r0, kCrash, "C-4", kInsCrash, 30);
     const auto harmony = Progression("Dm Bb Gm A Dm Eb Gm A");
     for (int i = 0; i < 8; ++i) {
@@ -217,7 +217,7 @@ void Graveyard(Score& s, Band& band) {
         band.Choir(row, c, 28);
         band.Bass(row, c, 34);
         s.Note(row, kBell, i % 2 ? "A-2" : "D-3", kInsBell, 36);
-        band.Arpeggio(row, 2 * kBar, 2, c, 36);
+        band.Arpeggio(row, 2 * kBar, 2, c, 46);
         if (i >= 4) band.Strings(row, c, 22);
     }
     s.Hits(r0 + 4 * kBar, 12 * kBar, kHat, XmNote("C-4"), kInsHihat, 20, "x...x...x...x...");
@@ -250,11 +250,11 @@ void Tunnel(Score& s, Band& band) {
                 band.Release(row + off + 1, {kOrgan1, kOrgan2, kOrgan3});
             }
         }
-        if (b >= 8) band.Choir(row, c, 36);
+        if (b >= 4) band.Choir(row, c, b >= 8 ? 36 : 28);
         if (b % 4 == 0) s.Note(row, kCrash, "C-4", kInsCrash, 46);
     }
     s.Hits(r0, 16 * kBar, kKick, XmNote("C-4"), kInsKick, 56, "X...x...X...x...");
-    s.Hits(r0 + 2 * kBar, 14 * kBar, kSnare, XmNote("C-4"), kInsSnare, 50, "....X.......X...");
+    s.Hits(r0 + 2 * kBar, 14 * kBar, kSnare, XmNote("C-4"), kInsSnare, 64, "....X.......X...");
     s.Hits(r0, 16 * kBar, kHat, XmNote("C-4"), kInsHihat, 30, "xoxoxoxoxoxoxoxo");
     s.Line(r0 + 8 * kBar, kLead, 2, kInsSoloStrings, 50, kTunnelTheme);
     s.Hits(r0 + 15 * kBar + 8, 8, kSnare, XmNote("C-4"), kInsSnare, 44, "xxxxXXXX");
@@ -282,8 +282,8 @@ void Hell(Score& s, Band& band) {
         s.Note(row, kCrash, "C-4", kInsCrash, b % 4 == 0 ? 54 : 40);
         if (b % 2 == 0) s.Note(row, kBell, c.organ[0], kInsBell, 44);
     }
-    s.Hits(r0, 20 * kBar, kKick, XmNote("C-4"), kInsKick, 40, "Xxxxxxxxxxxxxxxx");
-    s.Hits(r0, 19 * kBar, kSnare, XmNote("C-4"), kInsSnare, 54, "....X.......X...");
+    s.Hits(r0, 20 * kBar, kKick, XmNote("C-4"), kInsKick, 36, "XoxoXoxoXoxoXoxo");
+    s.Hits(r0, 19 * kBar, kSnare, XmNote("C-4"), kInsSnare, 64, "....X.......X...");
     s.Hits(r0 + 19 * kBar, kBar, kSnare, XmNote("C-4"), kInsSnare, 46, "x.x.x.x.xxxxXXXX");
     s.Hits(r0, 20 * kBar, kHat, XmNote("C-4"), kInsHihat, 26, "x.x.x.x.x.x.x.x.");
     s.Line(r0, kLead, 2, kInsSoloStrings, 50, kHellTheme);

@@ -173,8 +173,8 @@ XmInstrument Instrument(const SampleSpec& spec, const Wave& wave, double peak = 
 XmInstrument SynthOrgan() {
     // Principal, octave and mixture ranks on C3, plus a quieter celeste rank half a hertz sharp:
     // the two beat slowly, as a swell organ does. Two-second loop: every partial is a multiple of 0.5 Hz.
-    const double rate = 22050.0, f0 = 131.0;
-    const size_t loop = 2 * static_cast<size_t>(rate);
+    const double f0 = 131.0, rate = TunedSampleRate(22050.0, f0);
+    const size_t loop = static_cast<size_t>(2.0 * rate);  // two seconds
     Wave w(loop, 0.0);
     Noise noise(11);
     static const double kRank[17] = {0, 1.0, 0.75, 0.4, 0.5, 0.12, 0.3, 0.05, 0.25, 0.04, 0.08, 0, 0.12, 0, 0, 0, 0.08};
@@ -189,8 +189,8 @@ XmInstrument SynthOrgan() {
 XmInstrument SynthChoir() {
     // Five singers around D3 (146..148 Hz, a few cents apart), each a glottal buzz whose harmonics
     // are weighted by the formants of an open "ah", plus a breath of high noise partials.
-    const double rate = 22050.0, f0 = 147.0;
-    const size_t loop = 2 * static_cast<size_t>(rate);
+    const double f0 = 147.0, rate = TunedSampleRate(22050.0, f0);
+    const size_t loop = static_cast<size_t>(2.0 * rate);  // two seconds
     Wave w(loop, 0.0);
     Noise noise(23);
     auto formants = [](double hz) {
@@ -225,8 +225,8 @@ XmInstrument SynthChoir() {
 
 XmInstrument SynthStrings() {
     // Seven bowed saws around A2 spread over +-1.5 Hz, rolled off above 2.5 kHz.
-    const double rate = 22050.0, f0 = 110.0;
-    const size_t loop = 2 * static_cast<size_t>(rate);
+    const double f0 = 110.0, rate = TunedSampleRate(22050.0, f0);
+    const size_t loop = static_cast<size_t>(2.0 * rate);  // two seconds
     Wave w(loop, 0.0);
     Noise noise(37);
     for (double detune : {-1.5, -1.0, -0.5, 0.0, 0.5, 1.0, 1.5}) {
@@ -247,8 +247,8 @@ XmInstrument SynthStrings() {
 
 XmInstrument SynthSoloStrings() {
     // Three violins on A4 a few cents apart, a brighter saw than the pad, and a livelier vibrato.
-    const double rate = 22050.0, f0 = 440.0;
-    const size_t loop = 2 * static_cast<size_t>(rate);
+    const double f0 = 440.0, rate = TunedSampleRate(22050.0, f0);
+    const size_t loop = static_cast<size_t>(2.0 * rate);  // two seconds
     Wave w(loop, 0.0);
     Noise noise(43);
     for (double detune : {-1.0, 0.0, 1.0}) {
@@ -271,8 +271,8 @@ XmInstrument SynthSoloStrings() {
 XmInstrument SynthBass() {
     // A1: a round sustained tone (1/k harmonics under a 600 Hz roll-off) with a brighter first
     // fifth of a second whose extra harmonics fall exactly to zero where the loop begins.
-    const double rate = 22050.0, f0 = 55.0;
-    const size_t attack = static_cast<size_t>(0.2 * rate), loop = static_cast<size_t>(rate);
+    const double f0 = 55.0, rate = TunedSampleRate(22050.0, f0);
+    const size_t attack = static_cast<size_t>(0.2 * rate), loop = static_cast<size_t>(2.0 * rate);
     Wave w(attack + loop, 0.0);
     Noise noise(41);
     std::vector<double> phases(64);
@@ -299,8 +299,8 @@ XmInstrument SynthBass() {
 XmInstrument SynthHeavyGuitar() {
     // Root, fifth and octave on E2 (82, 123, 164 Hz: an exact 3:2), two slightly detuned strings
     // each, driven hard into a soft clipper and voiced by a low and a high pass.
-    const double rate = 22050.0, f0 = 82.0;
-    const size_t loop = 2 * static_cast<size_t>(rate);
+    const double f0 = 82.0, rate = TunedSampleRate(22050.0, f0);
+    const size_t loop = static_cast<size_t>(2.0 * rate);  // two seconds
     Wave w(2 * loop, 0.0);
     Noise noise(53);
     for (double f : {81.5, 82.5, 122.5, 123.5, 163.5, 164.5}) {
@@ -343,9 +343,9 @@ XmInstrument SynthSnare() {
     Biquad hp = Biquad::HighPass(rate, 1200.0, 0.7), lp = Biquad::LowPass(rate, 8000.0, 0.7);
     for (size_t i = 0; i < w.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        const double tone = 0.6 * std::sin(2 * kPi * 185.0 * t) * std::exp(-t / 0.05) +
-                            0.3 * std::sin(2 * kPi * 330.0 * t) * std::exp(-t / 0.03);
-        const double wires = lp.Run(hp.Run(noise.Next())) * (std::exp(-t / 0.08) + 0.12 * std::exp(-t / 0.3));
+        const double tone = 0.6 * std::sin(2 * kPi * 185.0 * t) * std::exp(-t / 0.07) +
+                            0.3 * std::sin(2 * kPi * 330.0 * t) * std::exp(-t / 0.04);
+        const double wires = lp.Run(hp.Run(noise.Next())) * (std::exp(-t / 0.12) + 0.15 * std::exp(-t / 0.3));
         w[i] = tone + 1.3 * wires;
     }
     FadeTail(w, rate, 0.03);
@@ -390,7 +390,7 @@ XmInstrument SynthCrash() {
 XmInstrument SynthBell() {
     // A church bell on A3: hum an octave below, the prime, the minor-third tierce, quint, nominal
     // and upper partials, each with its own decay, each doubled a hair sharp so it shimmers.
-    const double rate = 22050.0, prime = 220.0;
+    const double prime = 220.0, rate = TunedSampleRate(22050.0, prime);
     Wave w(static_cast<size_t>(5.0 * rate), 0.0);
     Noise noise(79);
     struct Mode { double ratio, amp, decayS; };
@@ -468,7 +468,7 @@ XmInstrument SynthWind() {
 
 XmInstrument SynthTimpani() {
     // A kettle drum on D2: the tuned modes of a struck membrane and a short felt thump.
-    const double rate = 22050.0, f0 = 73.0;
+    const double f0 = 73.0, rate = TunedSampleRate(22050.0, f0);
     Wave w(static_cast<size_t>(1.6 * rate), 0.0);
     Noise noise(97);
     std::vector<Partial> ps = {{f0, 1.0, 0.0, 1.1},          {f0 * 1.5, 0.5, 0.3, 0.6},

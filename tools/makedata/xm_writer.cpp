@@ -261,14 +261,23 @@ double XmNoteFrequency(int note) { return kMiddleCHz * std::pow(2.0, (note - 49)
 XmTuning TuneSample(double sampleRate, double fundamentalHz) {
     // Note n plays the sample at 8363 * 2^((n - 49 + rel) / 12 + fine / 1536) Hz; the sample then
     // sounds at that rate * fundamental / sampleRate, which must equal the note's concert pitch.
+    // Players honour the finetune only in steps of 8 (a sixteenth of a semitone), so it is rounded
+    // to such a step: what is written is what every player plays.
     const double semitones = 12.0 * std::log2(kMiddleCHz * sampleRate / (kC4RateHz * fundamentalHz));
-    int rel = static_cast<int>(std::lround(semitones));
-    int fine = static_cast<int>(std::lround((semitones - rel) * 128.0));
-    if (fine > 127) {
-        fine -= 128;
+    const long sixteenths = std::lround(semitones * 16.0);
+    int rel = static_cast<int>(std::floor(static_cast<double>(sixteenths) / 16.0));
+    int fine = static_cast<int>(sixteenths - rel * 16L) * 8;  // 0..120
+    if (fine >= 64) {
+        fine -= 128;  // keep the finetune near zero: -64..56
         ++rel;
     }
     return {static_cast<int8_t>(rel), static_cast<int8_t>(fine)};
+}
+
+double TunedSampleRate(double nominalRate, double fundamentalHz) {
+    const double semitones = 12.0 * std::log2(kMiddleCHz * nominalRate / (kC4RateHz * fundamentalHz));
+    const double onGrid = std::round(semitones * 16.0) / 16.0;
+    return std::round(2.0 * nominalRate * std::pow(2.0, (onGrid - semitones) / 12.0)) / 2.0;
 }
 
 int XmNote(const char* name) {

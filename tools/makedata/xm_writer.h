@@ -101,7 +101,14 @@ struct XmTuning {
     int8_t relativeNote;
     int8_t finetune;
 };
+// The finetune is a multiple of 8: players keep only a sixteenth of a semitone of it, so a sample
+// is in tune within 1/32 semitone (3 cents) unless its rate comes from TunedSampleRate.
 XmTuning TuneSample(double sampleRate, double fundamentalHz);
+
+// A sample rate within a few cents of nominalRate (a multiple of 0.5 Hz) at which a wave with the
+// given fundamental needs no finetune beyond those steps: synthesising at this rate makes the
+// instrument play exactly in tune.
+double TunedSampleRate(double nominalRate, double fundamentalHz);
 
 // Concert pitch of a note in file numbering (49 = C-4 = 261.63 Hz).
 double XmNoteFrequency(int note);
