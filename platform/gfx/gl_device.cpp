@@ -837,7 +837,13 @@ void GlDevice::UploadUniforms(GlProgram& p) {
     if (due(GroupViewport)) {
         const float ySign = targetFlipped ? -1.0f : 1.0f;
         const float ox = kHalfPixelShift ? 1.0f / float(targetWidth) : 0.0f;
-        const float oy = kHalfPixelShift ? -ySign / float(targetHeight) : 0.0f;
+        // GL's fill rule takes the bottom edge (y up) where the device takes the top
+        // edge. Drawing into a texture is flipped, so the two agree there; in the back
+        // buffer an edge through pixel centres is moved up by 1/128 pixel, so the top
+        // row is drawn and the bottom row is not, as on the device.
+        const float oy = !kHalfPixelShift ? 0.0f
+                         : targetFlipped  ? 1.0f / float(targetHeight)
+                                          : -(1.0f - 2.0f / 128.0f) / float(targetHeight);
         if (loc[UViewAdjust] >= 0) GL_CHECK(glUniform4f(loc[UViewAdjust], ySign, ox, oy, float(targetHeight)));
         if (loc[USpriteFlip] >= 0) GL_CHECK(glUniform1f(loc[USpriteFlip], targetFlipped ? 1.0f : 0.0f));
     }

@@ -101,9 +101,13 @@ Frame Read(GraphicsDevice* device) {
 
 void Save(const Frame& frame, const std::string& name) {
     std::filesystem::create_directories("frames");
+    // Small frames are written four times larger (each pixel a 4x4 block) to be seen.
+    const std::uint32_t k = frame.width <= 128 ? 4 : 1;
+    std::vector<std::uint32_t> big(std::size_t(frame.width) * k * frame.height * k);
+    for (std::uint32_t y = 0; y < frame.height * k; ++y)
+        for (std::uint32_t x = 0; x < frame.width * k; ++x) big[std::size_t(y) * frame.width * k + x] = frame.At(x / k, y / k);
     std::string reason;
-    WritePngFile("frames/" + name + ".png", frame.pixels.data(), frame.width, frame.height, PngAlpha::Opaque,
-                 &reason);
+    WritePngFile("frames/" + name + ".png", big.data(), frame.width * k, frame.height * k, PngAlpha::Opaque, &reason);
 }
 
 ::testing::AssertionResult Near(std::uint32_t got, float r, float g, float b, int tol) {
