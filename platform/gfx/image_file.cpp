@@ -418,62 +418,67 @@ void ScaleImageDown(Image* image, std::uint32_t newWidth, std::uint32_t newHeigh
     newHeight = std::clamp<std::uint32_t>(newHeight, 1, h);
     if (newWidth == w && newHeight == h) return;
 
-    // Separable area average in exact integer weights: along a side of n source
-    // pixels shrunk to m, source pixel i covers [i*m, (i+1)*m) and target pixel j
-    // covers [j*n, (j+1)*n) on a common axis of n*m units; a weight is the overlap.
-    struct Tap {
-        std::uint32_t first;               // first source pixel
-        std::vector<std::uint32_t> weights;  // overlap of each source pixel from `first`
+    // Area average with exact integer weights. Along a side of n source pixels
+    // shrunk to m, source pixel i covers [i*m, (i+1)*m) and target pixel j covers
+    // [j*n, (j+1)*n) on a common axis of n*m units; a weight is their overlap.
+    // Since m <= n, a source pixel overlaps at most two target pixels.
+    struct Span {
+        std::uint32_t target;   // first target pixel it overlaps
+        std::uint32_t first;    // weight on that target pixel
+        std::uint32_t second;   // weight on the next one (0 if none)
     };
-    auto taps = [](std::uint32_t n, std::uint32_t m) {
-        std::vector<Tap> result(m);
-        for (std::uint32_t j = 0; j < m; ++j) {
-            const std::uint64_t lo = std::uint64_t(j) * n, hi = std::uint64_t(j + 1) * n;
-            const std::uint32_t first = std::uint32_t(lo / m);
-            const std::uint32_t last = std::uint32_t((hi - 1) / m);
-            result[j].first = first;
-            for (std::uint32_t i = first; i <= last; ++i) {
-                const std::uint64_t a = std::max<std::uint64_t>(lo, std::uint64_t(i) * m);
-                const std::uint64_t b = std::min<std::uint64_t>(hi, std::uint64_t(i + 1) * m);
-                result[j].weights.push_back(std::uint32_t(b - a));
-            }
+    auto spans = [](std::uint32_t n, std::uint32_t m) {
+        std::vector<Span> result(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint64_t lo = std::uint64_t(i) * m, hi = lo + m;
+            const std::uint32_t j = std::uint32_t(lo / n);
+            const std::uint64_t split = std::min<std::uint64_t>(hi, std::uint64_t(j + 1) * n);
+            result[i] = {j, std::uint32_t(split - lo), std::uint32_t(hi - split)};
         }
-        return result;  // the weights of one target pixel sum to n
+        return result;
     };
-    const std::vector<Tap> xs = taps(w, newWidth), ys = taps(h, newHeight);
+    const std::vector<Span> xs = spans(w, newWidth), ys = spans(h, newHeight);
 
-    // Horizontal pass into 64-bit channel sums scaled by w (exact), then vertical.
-    std::vector<std::uint64_t> rowSums(std::size_t(newWidth) * h * 4);
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const std::uint32_t* in = image->pixels.data() + std::size_t(y) * w;
-        std::uint64_t* out = rowSums.data() + std::size_t(y) * newWidth * 4;
-        for (std::uint32_t j = 0; j < newWidth; ++j) {
-            std::uint64_t s[4] = {0, 0, 0, 0};
-            const Tap& t = xs[j];
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const std::uint32_t p = in[t.first + k];
-                const std::uint64_t wt = t.weights[k];
-                s[0] += wt * (p & 0xFF);
-                s[1] += wt * ((p >> 8) & 0xFF);
-                s[2] += wt * ((p >> 16) & 0xFF);
-                s[3] += wt * (p >> 24);
-            }
-            for (int c = 0; c < 4; ++c) out[4 * j + c] = s[c];
-        }
-    }
+    // One source row at a time: its horizontal sums (at most 255 * w per channel,
+    // well inside 32 bits) are added, weighted, into the one or two target rows
+    // it overlaps; a target row is finished once its last source row is in.
+    std::vector<std::uint32_t> rowSum(std::size_t(newWidth) * 4);
+    std::vector<std::uint64_t> acc[2] = {std::vector<std::uint64_t>(std::size_t(newWidth) * 4, 0),
+                                         std::vector<std::uint64_t>(std::size_t(newWidth) * 4, 0)};
     std::vector<std::uint32_t> result(std::size_t(newWidth) * newHeight);
-    const std::uint64_t total = std::uint64_t(w) * h;  // sum of all weights of one target pixel
-    for (std::uint32_t j = 0; j < newHeight; ++j) {
-        const Tap& t = ys[j];
+    const std::uint64_t total = std::uint64_t(w) * h;  // the weights of one target pixel add up to this
+
+    auto emit = [&](std::uint32_t row, std::vector<std::uint64_t>& sums) {
+        std::uint32_t* out = result.data() + std::size_t(row) * newWidth;
         for (std::uint32_t i = 0; i < newWidth; ++i) {
-            std::uint64_t s[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const std::uint64_t* in = rowSums.data() + (std::size_t(t.first + k) * newWidth + i) * 4;
-                for (int c = 0; c < 4; ++c) s[c] += t.weights[k] * in[c];
-            }
             std::uint32_t p = 0;
-            for (int c = 0; c < 4; ++c) p |= std::uint32_t((s[c] + total / 2) / total) << (8 * c);
-            result[std::size_t(j) * newWidth + i] = p;
+            for (int c = 0; c < 4; ++c) p |= std::uint32_t((sums[4 * i + c] + total / 2) / total) << (8 * c);
+            out[i] = p;
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+    };
+
+    for (std::uint32_t y = 0; y < h; ++y) {
+        std::fill(rowSum.begin(), rowSum.end(), 0);
+        const std::uint32_t* in = image->pixels.data() + std::size_t(y) * w;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t p = in[x];
+            const std::uint32_t c[4] = {p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF, p >> 24};
+            const Span& s = xs[x];
+            std::uint32_t* o = rowSum.data() + std::size_t(s.target) * 4;
+            for (int k = 0; k < 4; ++k) o[k] += s.first * c[k];
+            if (s.second)
+                for (int k = 0; k < 4; ++k) o[4 + k] += s.second * c[k];
+        }
+        const Span& s = ys[y];
+        std::vector<std::uint64_t>& a0 = acc[s.target & 1];
+        for (std::size_t k = 0; k < rowSum.size(); ++k) a0[k] += std::uint64_t(s.first) * rowSum[k];
+        if (s.second) {
+            std::vector<std::uint64_t>& a1 = acc[(s.target + 1) & 1];
+            for (std::size_t k = 0; k < rowSum.size(); ++k) a1[k] += std::uint64_t(s.second) * rowSum[k];
+            emit(s.target, a0);  // the row below takes the rest of this source row: target is complete
+        } else if ((std::uint64_t(y) + 1) * newHeight % h == 0) {
+            emit(s.target, a0);  // this source row ends exactly where the target row ends
         }
     }
     image->width = newWidth;

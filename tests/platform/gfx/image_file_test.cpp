@@ -414,6 +414,43 @@ TEST(ImageFile, ScalingDownAveragesTheCoveredArea) {
     for (std::uint32_t p : flat.pixels) EXPECT_EQ(p, 0x80C0FF01u);
 }
 
+TEST(ImageFile, ScalingMatchesTheAreaIntegralOnNoise) {
+    // Brute force: every source pixel against every target pixel, the overlap of
+    // their rectangles on the common grid of (w * newW) x (h * newH) units.
+    const struct {
+        std::uint32_t w, h, nw, nh;
+    } cases[] = {{13, 11, 5, 4}, {7, 9, 3, 2}, {10, 10, 10, 3}, {9, 1, 4, 1}, {6, 8, 4, 6}, {5, 5, 1, 1}};
+    std::uint32_t seed = 99;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " -> " + std::to_string(c.nw) + "x" +
+                     std::to_string(c.nh));
+        Image img;
+        img.width = c.w;
+        img.height = c.h;
+        for (std::uint32_t i = 0; i < c.w * c.h; ++i) img.pixels.push_back(seed = seed * 1664525u + 1013904223u);
+        const Image src = img;
+        gfx::ScaleImageDown(&img, c.nw, c.nh);
+        ASSERT_EQ(img.width, c.nw);
+        ASSERT_EQ(img.height, c.nh);
+        auto overlap = [](std::uint64_t a0, std::uint64_t a1, std::uint64_t b0, std::uint64_t b1) {
+            return std::max(a0, b0) < std::min(a1, b1) ? std::min(a1, b1) - std::max(a0, b0) : 0;
+        };
+        for (std::uint32_t ty = 0; ty < c.nh; ++ty)
+            for (std::uint32_t tx = 0; tx < c.nw; ++tx)
+                for (int ch = 0; ch < 4; ++ch) {
+                    std::uint64_t sum = 0;
+                    for (std::uint32_t sy = 0; sy < c.h; ++sy)
+                        for (std::uint32_t sx = 0; sx < c.w; ++sx)
+                            sum += overlap(sx * c.nw, (sx + 1) * c.nw, tx * c.w, (tx + 1) * c.w) *
+                                   overlap(sy * c.nh, (sy + 1) * c.nh, ty * c.h, (ty + 1) * c.h) *
+                                   Channel(src.At(sx, sy), ch);
+                    const std::uint64_t area = std::uint64_t(c.w) * c.h;
+                    ASSERT_EQ(Channel(img.At(tx, ty), ch), int((sum + area / 2) / area))
+                        << tx << "," << ty << " channel " << ch;
+                }
+    }
+}
+
 TEST(ImageFile, LoadShrinksPicturesLargerThanTheLimit) {
     TempDir dir;
     std::string reason;
