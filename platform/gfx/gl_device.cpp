@@ -383,7 +383,9 @@ GlDevice::~GlDevice() {
     tracked.clear();
     // The program cache is a member declared after the context, so it is destroyed
     // first, while this context is still current; deleting the context then deletes
-    // every other GL object it holds.
+    // every other GL object it holds. A later device at this address must not be taken
+    // for current.
+    if (g_currentDevice == this) g_currentDevice = nullptr;
 }
 
 void GlDevice::Activate() {

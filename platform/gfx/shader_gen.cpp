@@ -271,7 +271,7 @@ std::string FragmentShader(const ShaderKey& k, GlslDialect dialect) {
         s += "        vec4 A0 = " + ArgExpr(st.colorArg0, i) + ";\n"
              "        vec4 A1 = " + ArgExpr(st.colorArg1, i) + ";\n"
              "        vec4 A2 = " + ArgExpr(st.colorArg2, i) + ";\n"
-             "        vec3 rgb = clamp(" + OpExpr(st.colorOp, i, ".rgb", true) + ", 0.0, 1.0);\n";
+             "        vec3 rgb = " + (ColourOpKnown(st.colorOp) ? "clamp(" + OpExpr(st.colorOp, i, ".rgb", true) + ", 0.0, 1.0)" : std::string("current.rgb")) + ";\n";
         const std::string aop = OpExpr(st.alphaOp, i, ".a", false);
         if (aop.empty()) {
             // Alpha disabled on a running stage: the alpha passes through.
