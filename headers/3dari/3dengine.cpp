@@ -502,7 +502,11 @@ EngineFactory::~EngineFactory()
 
 Engine* EngineFactory::CreateEngine(WindowHandle window, dword adapterIndex, EngineSettings* settings)
 {
-    if (adapterIndex >= adapterCount) return nullptr;
+    noEngineReason.clear();
+    if (adapterIndex >= adapterCount) {
+        noEngineReason = "Display adapter " + std::to_string(adapterIndex) + " not found";
+        return nullptr;
+    }
     const AdapterInfo& adapter = adapters[adapterIndex];
     const word dontCare = settings->dontCare;
 
@@ -510,8 +514,10 @@ Engine* EngineFactory::CreateEngine(WindowHandle window, dword adapterIndex, Eng
     const byte hardwareTnl = (adapter.caps.devCaps & gfx::DevCapsHwTransformAndLight) ? 1 : 0;
     if (dontCare & DontCare_Tnl)
         settings->hardwareTnl = hardwareTnl;
-    else if (settings->hardwareTnl == 1 && !hardwareTnl)
+    else if (settings->hardwareTnl == 1 && !hardwareTnl) {
+        noEngineReason = "Hardware transform and lighting not available";
         return nullptr;
+    }
 
     // Candidate modes. The resolution is never relaxed, windowed or not.
     ModeList candidates;
@@ -561,7 +567,10 @@ Engine* EngineFactory::CreateEngine(WindowHandle window, dword adapterIndex, Eng
     if (settings->zBufferDepth == 0) settings->zBufferDepth = 32;
     gfx::Format depthFormat = pickDepth(settings->zBufferDepth);
     if (depthFormat == gfx::Format::Unknown) {
-        if (!(dontCare & DontCare_ZBufferDepth) || settings->zBufferDepth == 16) return nullptr;
+        if (!(dontCare & DontCare_ZBufferDepth) || settings->zBufferDepth == 16) {
+            noEngineReason = "Requested ZBuffer depth not available and no fallback allowed";
+            return nullptr;
+        }
         settings->zBufferDepth = 16;
         depthFormat = pickDepth(16);
         if (depthFormat == gfx::Format::Unknown) throw EngineInitException("Requested ZBuffer depth not available");
@@ -635,4 +644,11 @@ Engine* EngineFactory::CreateEngine(WindowHandle window, dword adapterIndex, Eng
     engine->Start(std::move(setup));
     engines.push_back(engine.get());
     return engine.release();
+}
+
+Engine* EngineFactory::CreateEngineOrThrow(WindowHandle window, dword adapter, EngineSettings* settings)
+{
+    Engine* engine = CreateEngine(window, adapter, settings);
+    if (!engine) throw EngineInitException(noEngineReason.empty() ? "No engine could be created" : noEngineReason);
+    return engine;
 }

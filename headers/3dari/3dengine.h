@@ -18,6 +18,12 @@
 //    point mip filter on every stage; billboard off (world matrix 0 sent); specular on;
 //    the projection PerspectiveMatrix(0.7853982, 1.3333334, 1, 10000).
 //
+// Billboard mode keeps only the position of world matrix 0 and turns the billboard to the
+// camera: a yaw toward the camera's forward axis, then a pitch by the unsigned angle
+// between the yawed back vector and that axis. For a camera that looks level or down the
+// billboard's -z side faces the camera exactly; for a camera looking up the pitch goes
+// the same way and the billboard leans by twice the camera's upward angle.
+//
 // What it does not do: no device state cache beyond its members, no scene begin/end
 // brackets, no lost-device handling; device results are not examined except where an
 // operation returns success (the three draws, buffer creation).
@@ -40,6 +46,7 @@
 #include "headers/3dari/geometry.h"
 #include "headers/3dari/math.h"
 #include "headers/3dari/settings.h"
+#include "headers/3dari/textureman.h"
 #include "headers/3dari/types.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/formats.h"
@@ -52,7 +59,6 @@
 #include <string>
 #include <vector>
 
-class TextureManager;
 
 // The stage argument that addresses every texture stage from 0 to maxTextureStages - 1.
 constexpr dword AllStages = 0xA11;
@@ -279,6 +285,14 @@ public:
     // EngineInitException (see the top of this file). May write hardwareTnl and
     // zBufferDepth back into *settings. The caller owns the engine; the factory lists it.
     Engine* CreateEngine(WindowHandle window, dword adapter, EngineSettings* settings);
+    // CreateEngine for start-up, which cannot go on without an engine: where CreateEngine
+    // returns null this throws EngineInitException with the reason for it (see
+    // NoEngineReason).
+    Engine* CreateEngineOrThrow(WindowHandle window, dword adapter, EngineSettings* settings);
+    // Why the last CreateEngine returned null: "Display adapter N not found", "Hardware
+    // transform and lighting not available", "Requested ZBuffer depth not available and
+    // no fallback allowed"; empty after a call that returned an engine or threw.
+    const std::string& NoEngineReason() const { return noEngineReason; }
 
     dword AdapterCount() const { return adapterCount; }
     const AdapterInfo& Adapter(dword index) const { return adapters[index]; }
@@ -289,4 +303,5 @@ private:
     dword adapterCount = 0;
     std::vector<AdapterInfo> adapters;  // adapterCount entries
     std::vector<Engine*> engines;       // every engine created, in order; not owned
+    std::string noEngineReason;         // why the last CreateEngine gave none
 };

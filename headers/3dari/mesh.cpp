@@ -44,6 +44,13 @@ void Mesh::BuildShadowVolumes(const ShadowLight* lights, dword count)
     for (dword i = 0; i < count; ++i) shadowVolumes.push_back(BuildShadowVolume(*geometry, lights[i], world));
 }
 
+void Mesh::BuildShadowVolumes(Light* const* lights, dword count)
+{
+    shadowVolumes.clear();
+    const Matrix4 world = WorldMatrix();
+    for (dword i = 0; i < count; ++i) shadowVolumes.push_back(BuildShadowVolume(*geometry, *lights[i], world));
+}
+
 GeometryBuffer* Mesh::ShadowVolume(dword index) const
 {
     return index < shadowVolumes.size() ? shadowVolumes[index].get() : nullptr;

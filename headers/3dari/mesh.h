@@ -41,6 +41,7 @@
 #include <vector>
 
 class Engine;
+class Light;
 
 // The map slots of a Material, by kind.
 enum MapKind : dword {
@@ -134,6 +135,7 @@ public:
     void MakeGrid(float size, dword subdivisions);
     // Discards the volumes, then builds one per light in order with the current world matrix.
     void BuildShadowVolumes(const ShadowLight* lights, dword count);
+    void BuildShadowVolumes(Light* const* lights, dword count);
     // The volume of that index, or null when the index is not below the count.
     GeometryBuffer* ShadowVolume(dword index) const;
     dword ShadowVolumeCount() const { return dword(shadowVolumes.size()); }

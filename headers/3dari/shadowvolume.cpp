@@ -1,5 +1,7 @@
 #include "headers/3dari/shadowvolume.h"
 
+#include "headers/3dari/lights.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -133,4 +135,15 @@ std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, 
     auto result = std::make_unique<GeometryBuffer>(1, nullptr);
     result->SetGeometry(volume.data(), nullptr, dword(volume.size()), 0);
     return result;
+}
+
+ShadowLight ShadowLightOf(const Light& light)
+{
+    return {light.GetType(), light.GetPosition(), light.GetDirection()};
+}
+
+std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, const Light& light,
+                                                  const Matrix4& world)
+{
+    return BuildShadowVolume(source, ShadowLightOf(light), world);
 }

@@ -65,5 +65,11 @@ struct ShadowLight {
 void FindSilhouette(const GeometryBuffer& source, bool directional, const Vector3& lightPosition,
                     const Vector3& lightDirection, std::vector<Edge>& edges);
 
+// What the builder reads of a light: GetType, GetPosition and GetDirection.
+ShadowLight ShadowLightOf(const Light& light);
+
 // The shadow volume of `source` for the light, with the mesh placed by `world`.
-std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, const ShadowLight& light, const Matrix4& world);
+std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, const ShadowLight& light,
+                                                  const Matrix4& world);
+std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, const Light& light,
+                                                  const Matrix4& world);

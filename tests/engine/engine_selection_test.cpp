@@ -395,3 +395,59 @@ TEST(EngineFactory, BackBufferCountRetryOnlyWithFlipchainRelaxed)
     EXPECT_EQ(sameCount.thrown.value_or(""), NoDevice);
     EXPECT_EQ(sameCount.requested.size(), 1u);
 }
+
+TEST(EngineFactory, StartUpReportsANullEngineClearly)
+{
+    const auto modes = std::vector<gfx::DisplayMode>{Mode(640, 480, 60, Format::X8R8G8B8)};
+    auto noTnl = TestAdapter(modes);
+    noTnl.caps.devCaps = 0;
+    struct Case {
+        std::vector<gfx::AdapterDescription> adapters;
+        EngineSettings settings;
+        const char* reason;
+    };
+    EngineSettings deep = Windowed();
+    deep.zBufferDepth = 8;
+    const Case cases[] = {
+        {{}, Windowed(), "Display adapter 0 not found"},
+        {{noTnl}, Windowed(), "Hardware transform and lighting not available"},
+        {{TestAdapter(modes)}, deep, "Requested ZBuffer depth not available and no fallback allowed"},
+    };
+    for (const Case& c : cases) {
+        gfx::GraphicsSystemTestHooks hooks;
+        hooks.replaceAdapters = true;
+        hooks.adapters = c.adapters;
+        gfx::ScopedGraphicsSystemHooks scope(std::move(hooks));
+        EngineFactory factory;
+        EngineSettings settings = c.settings;
+        EXPECT_EQ(factory.CreateEngine(nullptr, 0, &settings), nullptr);
+        EXPECT_EQ(factory.NoEngineReason(), c.reason);
+        try {
+            factory.CreateEngineOrThrow(nullptr, 0, &settings);
+            ADD_FAILURE() << "no exception for " << c.reason;
+        } catch (const EngineInitException& e) {
+            EXPECT_EQ(e.message(), std::string("An error occured while initializing the 3D Engine\nReason: ") + c.reason);
+        }
+        EXPECT_TRUE(factory.Engines().empty());
+    }
+}
+
+TEST(EngineFactory, CreatesARealHeadlessEngine)
+{
+    const auto modes = std::vector<gfx::DisplayMode>{Mode(640, 480, 60, Format::X8R8G8B8)};
+    auto adapter = TestAdapter(modes);
+    adapter.caps.maxSimultaneousTextures = 2;
+    EngineSettings settings = Windowed();
+    settings.zBufferDepth = 0;
+    Attempt a = TryCreate({adapter}, settings, 0);
+    ASSERT_TRUE(a.engine) << a.thrown.value_or("");
+    Engine& e = *a.engine;
+    EXPECT_NE(e.GetDevice(), nullptr);
+    EXPECT_NE(e.GetTextureManager(), nullptr);
+    EXPECT_EQ(e.MaxTextureStages(), 2u);
+    EXPECT_EQ(e.DepthFormat(), Format::D24S8);
+    EXPECT_EQ(e.BackBufferFormat(), Format::X8R8G8B8);
+    EXPECT_EQ(e.MultisampleType(), 0u);
+    EXPECT_EQ(e.Settings().zBufferDepth, 32);  // the adjusted record is the engine's
+    EXPECT_EQ(e.GetDevice()->BackBufferWidth(), 640u);
+}

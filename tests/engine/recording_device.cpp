@@ -1,5 +1,9 @@
 #include "tests/engine/recording_device.h"
 
+#include "platform/gfx/image_file.h"
+
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 using namespace gfx;
@@ -215,3 +219,59 @@ std::uint32_t RecordingDevice::BackBufferWidth() const { return inner->BackBuffe
 std::uint32_t RecordingDevice::BackBufferHeight() const { return inner->BackBufferHeight(); }
 float RecordingDevice::MaxPointSize() const { return inner->MaxPointSize(); }
 std::uint32_t RecordingDevice::MaxTextureSize() const { return inner->MaxTextureSize(); }
+
+std::unique_ptr<GraphicsDevice> CreateHeadlessDevice(std::uint32_t width, std::uint32_t height)
+{
+    PresentParameters p;
+    p.backBufferWidth = width;
+    p.backBufferHeight = height;
+    p.backBufferFormat = Format::X8R8G8B8;
+    p.backBufferCount = 1;
+    p.windowed = true;
+    p.enableAutoDepthStencil = true;
+    p.autoDepthStencilFormat = Format::D24S8;
+    GraphicsDevice* device = nullptr;
+    std::string reason;
+    const Result r = CreateGlDevice(p, nullptr, &device, &reason);
+    EXPECT_TRUE(Succeeded(r) && device) << "no headless device: " << reason;
+    return std::unique_ptr<GraphicsDevice>(Succeeded(r) ? device : nullptr);
+}
+
+RecordedEngine MakeRecordedEngine(std::uint32_t width, std::uint32_t height, dword maxTextureStages)
+{
+    RecordedEngine made;
+    auto inner = CreateHeadlessDevice(width, height);
+    if (!inner) return made;
+    auto recorder = std::make_unique<RecordingDevice>(std::move(inner));
+    made.recorder = recorder.get();
+    made.engine = std::make_unique<Engine>();
+    EngineSetup setup;
+    setup.device = std::move(recorder);
+    setup.settings.width = std::int32_t(width);
+    setup.settings.height = std::int32_t(height);
+    setup.backBufferFormat = Format::X8R8G8B8;
+    setup.depthFormat = Format::D24S8;
+    setup.maxTextureStages = maxTextureStages;
+    made.engine->Start(std::move(setup));
+    return made;
+}
+
+std::vector<std::uint32_t> ReadFrame(Engine& engine, std::uint32_t* width)
+{
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t w = 0, h = 0;
+    EXPECT_TRUE(Succeeded(engine.GetDevice()->ReadBackBuffer(&pixels, &w, &h)));
+    if (width) *width = w;
+    return pixels;
+}
+
+std::string SaveFrame(Engine& engine, const std::string& name)
+{
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t w = 0, h = 0;
+    engine.GetDevice()->ReadBackBuffer(&pixels, &w, &h);
+    const std::string path = name + ".png";
+    std::string reason;
+    EXPECT_TRUE(WritePngFile(path, pixels.data(), w, h, PngAlpha::Opaque, &reason)) << reason;
+    return path;
+}

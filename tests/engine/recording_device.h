@@ -1,6 +1,9 @@
 // A graphics device that records every state and draw call before passing it on to the
-// device it wraps. Tests of the engine's call sequences read the record.
+// device it wraps. Tests of the engine's call sequences read the record. Also the test
+// engines built on it: a real headless GL device wrapped in the recorder.
 #pragma once
+
+#include "headers/3dari/3dengine.h"
 
 #include "platform/gfx/device.h"
 
@@ -80,3 +83,21 @@ private:
     std::unique_ptr<gfx::GraphicsDevice> inner;  // owned; every call is passed on to it
     std::vector<RecordedCall> calls;             // in call order
 };
+
+// A headless GL device: X8R8G8B8 back buffer of the size, D24S8 depth-stencil. Fails the
+// calling test (and returns null) when none can be made.
+std::unique_ptr<gfx::GraphicsDevice> CreateHeadlessDevice(std::uint32_t width, std::uint32_t height);
+
+// An engine started on a recording wrapper of a headless device, with the initial state
+// applied; `recorder` stays owned by the engine.
+struct RecordedEngine {
+    std::unique_ptr<Engine> engine;
+    RecordingDevice* recorder = nullptr;
+};
+RecordedEngine MakeRecordedEngine(std::uint32_t width, std::uint32_t height, dword maxTextureStages = 8);
+
+// The back buffer as ARGB pixels, top row first; `width` receives its width.
+std::vector<std::uint32_t> ReadFrame(Engine& engine, std::uint32_t* width = nullptr);
+// Writes the back buffer as PNG under the test output folder (the working folder of the
+// test run), so frames can be looked at. Returns the path.
+std::string SaveFrame(Engine& engine, const std::string& name);
