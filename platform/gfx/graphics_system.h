@@ -28,9 +28,11 @@
 // How it fails: CreateGraphicsSystem returns null when the version asked for is
 // not this one or a test asked it to fail. Every other call returns a Result:
 // InvalidCall for a bad adapter index or out-of-range argument, NotAvailable
-// when the adapter cannot do what is asked. CreateDevice returns InvalidCall
-// when the parameters cannot be met and, when the back-buffer count is the
-// reason, lowers params->backBufferCount to the largest count it accepts, so the
+// when the adapter cannot do what is asked. CreateDevice fails (InvalidCall for
+// parameters outside what the checks accept, NotAvailable for a missing device
+// type, vertex processing or surface size, the GL device's own result when GL
+// refuses) and gives no device; when the back-buffer count is the only reason,
+// it lowers params->backBufferCount to the largest count it accepts, so the
 // caller may retry with the changed parameters. The GL probe (identifier, limits)
 // runs once per process and falls back to safe figures if no GL can be had.
 //
