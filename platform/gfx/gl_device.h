@@ -98,6 +98,7 @@ public:
     GlStateCache& State() { return state; }
     const ProgramCache& Programs() const { return programs; }
     const ShaderKey& CurrentKey() const { return key; }
+    GLuint CurrentProgram() const { return program ? program->name : 0; }
     void Track(GlTracked* resource) { tracked.insert(resource); }
     void Untrack(GlTracked* resource) { tracked.erase(resource); }
     void ForgetTexture(GlTexture* texture);  // a texture is going: it can no longer be a target
