@@ -176,9 +176,9 @@ void Hall(Score& s, Band& band) {
         if (phrase >= 1) band.Strings(row, c, 30);
         if (phrase == 1 && b % 2 == 0) s.Note(row, kBell, c.organ[0], kInsBell, 46);
     }
-    s.Line(r0 + 4 * kBar, kLead, 2, kInsSoloStrings, 52, kThemeA);
-    s.Line(r0 + 12 * kBar, kLead, 2, kInsSoloStrings, 54, kThemeB);
-    s.Line(r0 + 20 * kBar, kLead, 2, kInsSoloStrings, 58, kThemeA);
+    s.Line(r0 + 4 * kBar, kLead, 2, kInsSoloStrings, 56, kThemeA);
+    s.Line(r0 + 12 * kBar, kLead, 2, kInsSoloStrings, 58, kThemeB);
+    s.Line(r0 + 20 * kBar, kLead, 2, kInsSoloStrings, 62, kThemeA);
     // Drums: a measured backbeat from bar 5, busier hats and crashes from bar 21.
     const int drums = r0 + 4 * kBar;
     s.Hits(drums, 16 * kBar, kKick, XmNote("C-4"), kInsKick, 50, "X.....x.X.......");
@@ -189,6 +189,8 @@ void Hall(Score& s, Band& band) {
     s.Hits(full, 8 * kBar, kSnare, XmNote("C-4"), kInsSnare, 60, "....x.......x...");
     s.Hits(full, 8 * kBar, kHat, XmNote("C-4"), kInsHihat, 30, "xoxoxoxoxoxoxoxo");
     for (int b : {4, 12, 20, 24}) s.Note(r0 + b * kBar, kCrash, "C-4", kInsCrash, 46);
+    // A snare fill closes each eight-bar phrase.
+    for (int b : {11, 19, 27}) s.Hits(r0 + b * kBar + 8, 8, kSnare, XmNote("C-4"), kInsSnare, 40, "x.x.xxXX");
     // Bars 29-30: the organ holds D minor while the timpani and snare roll into the graveyard.
     const Chord& dm = ChordNamed("Dm");
     const int hold = r0 + 28 * kBar;
@@ -257,6 +259,7 @@ void Tunnel(Score& s, Band& band) {
     s.Hits(r0 + 2 * kBar, 14 * kBar, kSnare, XmNote("C-4"), kInsSnare, 64, "....X.......X...");
     s.Hits(r0, 16 * kBar, kHat, XmNote("C-4"), kInsHihat, 30, "xoxoxoxoxoxoxoxo");
     s.Line(r0 + 8 * kBar, kLead, 2, kInsSoloStrings, 50, kTunnelTheme);
+    s.Hits(r0 + 7 * kBar + 8, 8, kSnare, XmNote("C-4"), kInsSnare, 44, "x.x.xxXX");
     s.Hits(r0 + 15 * kBar + 8, 8, kSnare, XmNote("C-4"), kInsSnare, 44, "xxxxXXXX");
 }
 

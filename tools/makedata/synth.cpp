@@ -210,7 +210,7 @@ XmInstrument SynthChoir() {
     std::vector<Partial> breath;
     for (int i = 0; i < 300; ++i) {
         const double hz = std::round((2500.0 + 1500.0 * noise.Next()) * 2.0) / 2.0;
-        breath.push_back({hz, 0.012, noise.Phase(), 0.0});
+        breath.push_back({hz, 0.006, noise.Phase(), 0.0});
     }
     AddPartials(w, rate, breath);
     XmInstrument ins = Instrument({"choir", rate, f0, 0, static_cast<uint32_t>(loop), 64}, w);

@@ -72,17 +72,22 @@ inline double PowerAt(const std::vector<float>& s, size_t from, size_t to, doubl
     return s1 * s1 + s2 * s2 - c * s1 * s2;
 }
 
-// The frequency with the most power between lo and hi Hz, searched in 0.1 Hz steps.
+// The frequency with the most power between lo and hi Hz: a 1 Hz scan (finer than the main lobe
+// of a window of a second or more), then 0.05 Hz steps around the best.
 inline double StrongestBetween(const std::vector<float>& s, size_t from, size_t to, double lo, double hi) {
-    double best = lo, bestPower = -1.0;
-    for (double f = lo; f <= hi; f += 0.1) {
-        const double p = PowerAt(s, from, to, f);
-        if (p > bestPower) {
-            bestPower = p;
-            best = f;
+    auto scan = [&](double a, double b, double step) {
+        double best = a, bestPower = -1.0;
+        for (double f = a; f <= b; f += step) {
+            const double p = PowerAt(s, from, to, f);
+            if (p > bestPower) {
+                bestPower = p;
+                best = f;
+            }
         }
-    }
-    return best;
+        return best;
+    };
+    const double coarse = scan(lo, hi, 1.0);
+    return scan(coarse - 1.0, coarse + 1.0, 0.05);
 }
 
 // A one-channel module that plays `note` on instrument 1 for `rows` rows at speed 6, BPM 125.
