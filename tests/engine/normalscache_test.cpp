@@ -1,0 +1,282 @@
+#include "headers/3dari/normalscache.h"
+
+#include "headers/3dari/geometry.h"
+#include "headers/3dari/mesh.h"
+#include "headers/3dari/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<char>;
+
+// A fresh folder per test, removed at the end.
+class NormalsCache : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("vorn_normals_" + std::to_string(::getpid()) + "_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        sceneFile = (folder / "scene.3ds").string();
+        cacheFile = NormalsCacheName(sceneFile);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // A mesh named `name` with `count` vertices on a bent strip, faces between them.
+    Mesh& AddMesh(Scene& scene, const std::string& name, int count)
+    {
+        meshes.push_back(std::make_unique<Mesh>(nullptr));
+        Mesh& mesh = *meshes.back();
+        mesh.name = name;
+        std::vector<Vertex> vertices;
+        for (int i = 0; i < count; ++i)
+            vertices.emplace_back(Vector3(static_cast<float>(i), static_cast<float>(i % 2), 0.3f * static_cast<float>(i * i)),
+                                  0.0f, 0.0f, 0xFFFFFFFFu);
+        std::vector<Face> faces;
+        for (int i = 0; i + 2 < count; ++i) {
+            Face f;
+            f.indices[0] = static_cast<word>(i);
+            f.indices[1] = static_cast<word>(i + 1);
+            f.indices[2] = static_cast<word>(i + 2);
+            faces.push_back(f);
+        }
+        mesh.Geometry()->SetGeometry(vertices.data(), faces.data(), static_cast<dword>(count),
+                                     static_cast<dword>(faces.size()));
+        scene.AddMesh(&mesh);
+        return mesh;
+    }
+
+    static std::vector<Vector3> NormalsOf(const Mesh& mesh)
+    {
+        std::vector<Vector3> normals;
+        const GeometryBuffer* g = mesh.Geometry();
+        for (dword i = 0; i < g->VertexCount(0); ++i)
+            normals.push_back(g->GetVertices(0)[i].normal);
+        return normals;
+    }
+
+    // Gives every vertex of the mesh a distinct, recognisable normal.
+    static void MarkNormals(Mesh& mesh, float base)
+    {
+        Vertex* v = mesh.Geometry()->BeginEdit();
+        for (dword i = 0; i < mesh.Geometry()->VertexCount(0); ++i)
+            v[i].normal = Vector3(base + static_cast<float>(i), -base, 1.0f / (base + static_cast<float>(i) + 3.0f));
+    }
+
+    static void ClearNormals(Mesh& mesh)
+    {
+        Vertex* v = mesh.Geometry()->BeginEdit();
+        for (dword i = 0; i < mesh.Geometry()->VertexCount(0); ++i)
+            v[i].normal = Vector3();
+    }
+
+    Bytes FileBytes(const std::string& path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    void WriteFileBytes(const std::string& path, const Bytes& bytes) const
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    static void AppendDword(Bytes& b, dword v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<char>(v >> (8 * i)));
+    }
+
+    static void AppendEntry(Bytes& b, const std::string& name, dword count)
+    {
+        b.insert(b.end(), name.begin(), name.end());
+        b.push_back(0);
+        AppendDword(b, count);
+        for (dword i = 0; i < count * 3; ++i) {
+            const float value = 0.5f;
+            dword bits;
+            std::memcpy(&bits, &value, 4);
+            AppendDword(b, bits);
+        }
+    }
+
+    fs::path folder;
+    std::string sceneFile;
+    std::string cacheFile;
+    std::vector<std::unique_ptr<Mesh>> meshes;
+};
+
+}  // namespace
+
+TEST_F(NormalsCache, RoundTripIsBitExactInTheDocumentedLayout)
+{
+    Scene scene(nullptr);
+    Mesh& a = AddMesh(scene, "Arch", 3);
+    Mesh& b = AddMesh(scene, "Bell", 4);
+    MarkNormals(a, 1.25f);
+    MarkNormals(b, 7.5f);
+    const std::vector<Vector3> expectedA = NormalsOf(a), expectedB = NormalsOf(b);
+
+    ASSERT_TRUE(WriteNormalsCache(cacheFile, scene));
+    EXPECT_EQ(fs::file_size(cacheFile), 4u + (4 + 1 + 4 + 36) + (4 + 1 + 4 + 48));
+    EXPECT_FALSE(fs::exists(cacheFile + ".tmp"));
+    const Bytes bytes = FileBytes(cacheFile);
+    ASSERT_GE(bytes.size(), 13u);
+    EXPECT_EQ(bytes[0], 2);                                // mesh count, little-endian
+    EXPECT_EQ(std::string(bytes.data() + 4, 5), std::string("Arch\0", 5));
+    EXPECT_EQ(bytes[9], 3);                                // its vertex count
+
+    ClearNormals(a);
+    ClearNormals(b);
+    ASSERT_TRUE(ReadNormalsCache(cacheFile, scene));
+    const std::vector<Vector3> readA = NormalsOf(a), readB = NormalsOf(b);
+    ASSERT_EQ(readA.size(), expectedA.size());
+    ASSERT_EQ(readB.size(), expectedB.size());
+    EXPECT_EQ(std::memcmp(readA.data(), expectedA.data(), readA.size() * sizeof(Vector3)), 0);
+    EXPECT_EQ(std::memcmp(readB.data(), expectedB.data(), readB.size() * sizeof(Vector3)), 0);
+}
+
+TEST_F(NormalsCache, CachesThatDoNotFitAreRejectedWithoutTouchingAMesh)
+{
+    struct Case {
+        const char* what;
+        std::function<Bytes()> bytes;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"entries in another order", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Bell", 4); AppendEntry(b, "Arch", 3); return b; }, true},
+        {"mesh count one less", [] { Bytes b; AppendDword(b, 1); AppendEntry(b, "Arch", 3); return b; }, false},
+        {"a name the scene lacks", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Arch", 3); AppendEntry(b, "Bells", 4); return b; }, false},
+        {"another vertex count", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Arch", 3); AppendEntry(b, "Bell", 5); return b; }, false},
+        {"fewer entries than its count", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Arch", 3); return b; }, false},
+        {"more entries than its count", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Arch", 3); AppendEntry(b, "Bell", 4); AppendEntry(b, "Arch", 3); return b; }, false},
+        {"only the count", [] { Bytes b; AppendDword(b, 2); return b; }, false},
+        {"empty file", [] { return Bytes(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene(nullptr);
+        meshes.clear();
+        Mesh& a = AddMesh(scene, "Arch", 3);
+        Mesh& b = AddMesh(scene, "Bell", 4);
+        MarkNormals(a, 2.0f);
+        MarkNormals(b, 3.0f);
+        const std::vector<Vector3> beforeA = NormalsOf(a);
+        WriteFileBytes(cacheFile, c.bytes());
+        EXPECT_EQ(ReadNormalsCache(cacheFile, scene), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(NormalsOf(a)[2], Vector3(0.5f, 0.5f, 0.5f));
+            EXPECT_EQ(NormalsOf(b)[3], Vector3(0.5f, 0.5f, 0.5f));
+        } else {
+            EXPECT_EQ(NormalsOf(a)[0], beforeA[0]);  // a failed read stores nothing
+            EXPECT_EQ(NormalsOf(a)[2], beforeA[2]);
+        }
+    }
+}
+
+TEST_F(NormalsCache, EveryTruncationIsRejected)
+{
+    Scene scene(nullptr);
+    Mesh& a = AddMesh(scene, "Arch", 3);
+    AddMesh(scene, "Bell", 4);
+    ASSERT_TRUE(WriteNormalsCache(cacheFile, scene));
+    const Bytes whole = FileBytes(cacheFile);
+    MarkNormals(a, 9.0f);
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        WriteFileBytes(cacheFile, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+        EXPECT_FALSE(ReadNormalsCache(cacheFile, scene)) << "cut at " << length << " of " << whole.size();
+    }
+    EXPECT_EQ(NormalsOf(a)[1].x, 10.0f);
+    WriteFileBytes(cacheFile, whole);
+    EXPECT_TRUE(ReadNormalsCache(cacheFile, scene));
+}
+
+TEST_F(NormalsCache, SceneWithoutMeshes)
+{
+    Scene scene(nullptr);
+    Bytes countOnly;
+    AppendDword(countOnly, 0);
+    WriteFileBytes(cacheFile, countOnly);
+    EXPECT_TRUE(ReadNormalsCache(cacheFile, scene));
+    ASSERT_TRUE(WriteNormalsCache(cacheFile, scene));
+    EXPECT_EQ(FileBytes(cacheFile), countOnly);
+}
+
+TEST_F(NormalsCache, SupplyNormalsComputesAndWritesOnlyWhenAsked)
+{
+    struct Case {
+        const char* what;
+        bool staleCache;  // a cache for one mesh fewer is present
+        bool writeCache;
+        bool fileAfterwards;
+    };
+    const Case cases[] = {
+        {"no cache, flag clear", false, false, false},
+        {"no cache, flag set", false, true, true},
+        {"stale cache, flag set: replaced", true, true, true},
+        {"stale cache, flag clear: kept as it was", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(cacheFile);
+        Bytes stale;
+        AppendDword(stale, 1);
+        AppendEntry(stale, "Arch", 3);
+        if (c.staleCache)
+            WriteFileBytes(cacheFile, stale);
+
+        Scene scene(nullptr);
+        meshes.clear();
+        Mesh& a = AddMesh(scene, "Arch", 3);
+        Mesh& b = AddMesh(scene, "Bell", 5);
+        EXPECT_FALSE(SupplyNormals(sceneFile, scene, c.writeCache));
+        // Computed: unit normals, not the cache's (0.5, 0.5, 0.5).
+        for (const Mesh* m : {&a, &b})
+            for (const Vector3& n : NormalsOf(*m))
+                EXPECT_NEAR(n.Length(), 1.0f, 1e-5f);
+        EXPECT_EQ(fs::exists(cacheFile), c.fileAfterwards);
+        if (c.staleCache && !c.writeCache) {
+            EXPECT_EQ(FileBytes(cacheFile), stale);
+        }
+
+        if (c.writeCache) {
+            // The next load takes the new cache.
+            const std::vector<Vector3> computed = NormalsOf(b);
+            ClearNormals(b);
+            EXPECT_TRUE(SupplyNormals(sceneFile, scene, c.writeCache));
+            EXPECT_EQ(NormalsOf(b)[4], computed[4]);
+        }
+    }
+}
+
+TEST_F(NormalsCache, AnUnwritableCacheIsSkipped)
+{
+    Scene scene(nullptr);
+    Mesh& a = AddMesh(scene, "Arch", 3);
+    const std::string inMissingFolder = (folder / "missing" / "scene.3ds").string();
+    EXPECT_FALSE(WriteNormalsCache(NormalsCacheName(inMissingFolder), scene));
+    EXPECT_FALSE(SupplyNormals(inMissingFolder, scene, true));
+    EXPECT_NEAR(NormalsOf(a)[0].Length(), 1.0f, 1e-5f);
+
+    // A folder where the cache should be: the temporary file is written, the rename
+    // fails, and nothing is left behind.
+    fs::create_directories(cacheFile);
+    EXPECT_FALSE(WriteNormalsCache(cacheFile, scene));
+    EXPECT_FALSE(fs::exists(cacheFile + ".tmp"));
+    EXPECT_TRUE(fs::is_directory(cacheFile));
+}
