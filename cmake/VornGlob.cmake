@@ -25,6 +25,16 @@ function(vorn_test name dir)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "VORN_HEADLESS=1;VORN_SHOW_DIR=${VORN_SHOW_DIR};VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
+  # The environment is set on the discovered tests by a file CTest includes after the
+  # discovery's own: gtest_discover_tests hands PROPERTIES to its post-build step on a
+  # command line that splits an ENVIRONMENT list at its semicolons, so only the first
+  # variable would arrive.
+  set(_env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${_env_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT\n"
+    "    \"VORN_HEADLESS=1;VORN_SHOW_DIR=${VORN_SHOW_DIR};VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_env_file})
 endfunction()

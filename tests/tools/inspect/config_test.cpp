@@ -22,7 +22,8 @@ class InspectConfig : public ::testing::Test {
 protected:
     void SetUp() override {
         tool = InspectPath();
-        if (tool.empty() || !fs::exists(tool)) GTEST_SKIP() << "vorn-inspect not built";
+        if (tool.empty()) GTEST_SKIP() << "VORN_SHOW_DIR is not set (CTest sets it)";
+        ASSERT_TRUE(fs::exists(tool)) << tool << " is not built";
     }
     void TearDown() override {
         for (const std::string& p : files) std::remove(p.c_str());
