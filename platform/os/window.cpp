@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -69,7 +70,11 @@ bool DisplayAvailable()
 {
     if (windowSystem.video == VideoState::Untried) {
         windowSystem.video = VideoState::Unavailable;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        // Without a desktop to connect to, SDL would try each of its drivers in turn (some print their failures)
+        // only to end on an invisible one; a driver asked for by name is still tried.
+        auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
+        bool worthTrying = set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+        if (worthTrying && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             const char* driver = SDL_GetCurrentVideoDriver();
             // These two drivers "succeed" without anything a user could see: treat them as no display.
             if (driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) {

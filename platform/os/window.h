@@ -8,8 +8,8 @@
 // Sizes: a window of this system has no frame of its own (decorations belong to the desktop), so its outer
 // rectangle and its client area are the same and AdjustWindowRect leaves a rectangle as it is.
 // What it does not: no menus, no child windows, no icons or cursor shapes; one thread (the message loop's).
-// How it fails: without a display (SDL video cannot start, or only the invisible "offscreen"/"dummy" drivers are
-// there) CreateWindow returns a null handle for a visible window rather than an invisible one, so the device
+// How it fails: without a display (neither DISPLAY nor WAYLAND_DISPLAY nor SDL_VIDEODRIVER is set, SDL video
+// cannot start, or only the invisible "offscreen"/"dummy" drivers are there) CreateWindow returns a null handle for a visible window rather than an invisible one, so the device
 // creation that follows fails with its own reason. An unknown class also gives a null handle. Every call taking a
 // handle ignores a null, destroyed or unknown one.
 #pragma once

@@ -8,6 +8,9 @@
 #include <memory>
 #include <mutex>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/sound/song_loader.h"
 
 struct Song {
@@ -69,6 +72,33 @@ void Mix(void*, Uint8* stream, int bytes)
     }
 }
 
+// Sound back ends probed by SDL (ALSA above all) print their own diagnostics to standard error when there is no
+// sound hardware. Those lines are held back while the device opens, so a failure reads as the library's one line.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 void CloseDevice()
 {
     if (library.device) SDL_CloseAudioDevice(library.device);  // waits for the mixer to return
@@ -100,31 +130,44 @@ bool MusicSetBufferSize(int milliseconds)
     return true;
 }
 
+namespace {
+
+// Opens the default device for the mixer; false (with SDL's reason) when there is none.
+bool OpenDevice(std::string* reason)
+{
+    QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        *reason = SDL_GetError();
+        return false;
+    }
+    library.audioSubsystem = true;
+    SDL_AudioSpec want{}, have{};
+    want.freq = MusicMixRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = Uint16(DeviceFrames(library.bufferMs));
+    want.callback = Mix;
+    library.scratch.assign(size_t(want.samples) * 2, 0.0f);
+    // No changes allowed: SDL converts to whatever the hardware takes, so the mixer always sees `want`.
+    library.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (library.device == 0) {
+        *reason = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool MusicInit(int mixRate, int maxChannels, unsigned flags)
 {
     if (library.running || mixRate != MusicMixRate) return false;
     library.running = true;
     if (library.output == MusicOutput::NoSound) return true;
-
-    const char* reason = nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        reason = SDL_GetError();
-    } else {
-        library.audioSubsystem = true;
-        SDL_AudioSpec want{}, have{};
-        want.freq = MusicMixRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = Uint16(DeviceFrames(library.bufferMs));
-        want.callback = Mix;
-        library.scratch.assign(size_t(want.samples) * 2, 0.0f);
-        // No changes allowed: SDL converts to whatever the hardware takes, so the mixer always sees `want`.
-        library.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (library.device == 0) reason = SDL_GetError();
-    }
-    if (reason) {
-        std::fprintf(stderr, "music: no audio device (%s); playing silently\n", reason && *reason ? reason : "?");
+    std::string reason;
+    if (!OpenDevice(&reason)) {
         CloseDevice();
+        std::fprintf(stderr, "music: no audio device (%s); playing silently\n", reason.empty() ? "?" : reason.c_str());
         return true;
     }
     SDL_PauseAudioDevice(library.device, 0);

@@ -1,0 +1,31 @@
+// The progress screen of start-up: a white square with a picture on it filling the screen, shown and presented
+// while the parts load.
+//
+// What it does: Build makes a one-quad mesh of side 4 scaled to 4:3, with a white opaque material, sets the view
+// 3.6 units back and switches depth testing and lighting off. Show puts a picture on the square, draws it and
+// presents the frame (no clear: the picture covers the screen).
+// What it does not: it restores no state (start-up switches culling, depth and lighting on at the end) and
+// releases nothing (the mesh and pictures live until the process ends).
+// How it fails: a null picture draws the white square; without an engine nothing happens.
+#pragma once
+
+#include <memory>
+
+class Engine;
+class Mesh;
+namespace gfx {
+class Texture;
+}
+
+class LoadingScreen {
+public:
+    explicit LoadingScreen(Engine* engine);
+    ~LoadingScreen();
+    void Build();
+    void Show(gfx::Texture* picture);
+    Mesh* Square() const { return square; }
+
+private:
+    Engine* engine;          // not owned
+    Mesh* square = nullptr;  // never released, like every mesh of the show
+};

@@ -1,0 +1,118 @@
+#include "demo/startup.h"
+
+#include <string>
+
+#include "demo/application.h"
+#include "demo/demo.h"
+#include "demo/loading_screen.h"
+#include "demo/window.h"
+#include "headers/3dari/3dengine.h"
+#include "headers/3dari/settings.h"
+#include "headers/3dari/textureman.h"
+#include "platform/os/clock.h"
+#include "platform/os/message_box.h"
+#include "platform/sound/music.h"
+
+Application application;
+
+const TimelineEntry Timeline[7] = {
+    {"OpeningPart", "data/geometry/begin.3ds", 0, 11000},
+    {"HallPart", "data/geometry/scene2.3ds", 11000, 75000},
+    {"GraveyardPart", "data/geometry/tree2.3ds", 85900, 40000},
+    {"TunnelPart", "data/geometry/tunnel.3ds", 125900, 30000},
+    {"HellPart", "data/geometry/hell.3ds", 155900, 40000},
+    {"CandlePart", "data/geometry/greets.3ds", 196000, 12000},
+    {"FinalePart", "data/geometry/demon.3ds", 208000, 2000},
+};
+
+namespace {
+
+constexpr int ProgressPictureCount = 9;
+
+// Step 1: factory, settings and engine, all inside the one protected region.
+bool CreateTheEngine(EngineSettings* settings)
+{
+    try {
+        application.factory = new EngineFactory();
+        *settings = EngineFactory::LoadSettings(ConfigurationFile);
+        // Without a display the window system gives no window; the show has nowhere to appear then, and running
+        // it unseen would never end (the last part closes the window), so that is a start-up failure too.
+        if (!IsWindow(application.window)) throw EngineInitException("No window to show the 3D Engine in");
+        application.engine = application.factory->CreateEngineOrThrow(application.window, 0, settings);
+    } catch (const EngineInitException& e) {
+        MessageBox(application.window, e.message().c_str(), "Fatal Error", MessageBoxIcon::Error);
+        return false;
+    }
+    return application.engine != nullptr;
+}
+
+}  // namespace
+
+bool StartUp()
+{
+    EngineSettings settings{};
+    if (!CreateTheEngine(&settings)) return false;
+    Engine* engine = application.engine;
+
+    // 2. The window: client area exactly the configured resolution, centred.
+    application.screenWidth = settings.width;
+    application.screenHeight = settings.height;
+    CentreWindow(application.window, application.screenWidth, application.screenHeight);
+    FitClientArea(application.window, WindowStyle::Overlapped);
+
+    // 3.
+    ShowCursor(false);
+
+    // 4. The progress pictures, kept by the texture manager for the whole run.
+    gfx::Texture* pictures[ProgressPictureCount] = {};
+    for (int i = 0; i < ProgressPictureCount; ++i) {
+        std::string name = "data/textures/Loading/loading" + std::to_string(i) + ".jpg";
+        pictures[i] = engine->GetTextureManager()->Load(name.c_str());
+    }
+
+    // 5.
+    application.demo = new Demo(engine);
+
+    // 6. The scene loader takes the engine here (SetLoaderEngine) once the scene loader is part of the engine.
+
+    // 7, 8.
+    LoadingScreen loading(engine);
+    loading.Build();
+    loading.Show(pictures[0]);
+
+    // 9. The seven parts, in the order of Timeline: each is constructed with the engine, timed with
+    // SetStartDuration(startMs, durationMs), added with AddPart, and followed by loading.Show(pictures[i + 1]).
+    // The part classes join the show with their own sources; until then the timeline stays empty.
+
+    // 10. The music library and the song.
+    MusicSetOutputWindow(application.window);
+    MusicSetOutput(MusicOutput::System);
+    MusicSetBufferSize(200);
+    MusicInit(MusicMixRate, 32, MusicInitFlags::GlobalFocus);
+    application.song = MusicLoadSong(SongFile);
+    MusicSetMasterVolume(application.song, SongVolume);
+
+    // 11, 12.
+    loading.Show(pictures[8]);
+    engine->SetCulling(1);
+    engine->SetDepthTest(1);
+    engine->SetLighting(1);
+
+    // 13-15. The demo clock and the song start together.
+    Sleep(StartPauseMs);
+    application.demo->Start();
+    MusicPlaySong(application.song);
+    return true;
+}
+
+void ShutDown()
+{
+    ShowCursor(true);
+    MusicFreeSong(application.song);
+    application.song = nullptr;
+    MusicClose();
+    if (application.demo) {
+        delete application.demo;
+        application.demo = nullptr;
+    }
+}

@@ -1,0 +1,35 @@
+// Start-up and shutdown of the show.
+//
+// StartUp, in order: (1) inside one protected region, the engine factory, the settings of "ve3dinit.conf" and
+// the engine on the window; (2) the window centred and grown so its client area is the configured resolution;
+// (3) the cursor hidden; (4) the nine progress pictures loaded; (5) the Demo created; (6) the engine handed to the
+// scene loader; (7) the progress screen built; (8) picture 0 shown; (9) the seven parts built, timed and added,
+// each followed by the next picture; (10) the music library started and "data/GOTH03.XM" loaded at volume 250;
+// (11) picture 8 shown; (12) culling, depth test and lighting on; (13) 800 ms of sleep; (14) the Demo started;
+// (15) the song started. Returns true when the show is playing.
+// ShutDown (from the close handler): cursor shown again, song freed, music library closed, Demo destroyed.
+//
+// How it fails: an EngineInitException in step 1 shows a message box captioned "Fatal Error" with the
+// exception's message (on standard error as well, and only there in a run without a user) and StartUp returns
+// false. The show never goes on without an engine: a null engine, or no window to show it in, is reported the
+// same way with its own reason. Nothing else is checked: missing pictures, scenes or music leave gaps or silence.
+#pragma once
+
+#include "headers/3dari/types.h"
+
+// One row of the show's timeline: where a part's window lies in demo milliseconds.
+struct TimelineEntry {
+    const char* part;       // the part's class
+    const char* sceneFile;  // the scene it loads
+    dword startMs;
+    dword durationMs;
+};
+extern const TimelineEntry Timeline[7];
+
+constexpr const char* ConfigurationFile = "ve3dinit.conf";
+constexpr const char* SongFile = "data/GOTH03.XM";
+constexpr int SongVolume = 250;
+constexpr dword StartPauseMs = 800;
+
+bool StartUp();
+void ShutDown();
