@@ -37,40 +37,51 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The song composed, written and rendered once for the whole suite.
+// The song composed and written once per test program, and rendered once when a test first needs
+// the audio (CTest runs each test in its own process, so only the tests that listen pay for it).
 class Song : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        song_ = new GothSong(ComposeGothSong());
-        bytes_ = new std::vector<uint8_t>;
-        std::string error;
-        ASSERT_TRUE(WriteXm(song_->module, *bytes_, error)) << error;
-        loaded_ = new xmtest::Loaded(xmtest::Load(*bytes_));
-        duration_ = loaded_->module->get_duration_seconds();
-        // Rendering moves the play position; a second module keeps the first one for position queries.
-        xmtest::Loaded player = xmtest::Load(*bytes_);
-        audio_ = new std::vector<float>(xmtest::Render(*player.module));
+    struct Shared {
+        GothSong song;
+        std::vector<uint8_t> bytes;
+        xmtest::Loaded loaded;  // kept for position queries; never rendered
+        double duration = 0.0;
+        std::vector<float> audio;
+    };
+    static Shared& Get() {
+        static Shared* shared = [] {
+            auto* s = new Shared{ComposeGothSong(), {}, {}, 0.0, {}};
+            std::string error;
+            if (!WriteXm(s->song.module, s->bytes, error)) ADD_FAILURE() << error;
+            s->loaded = xmtest::Load(s->bytes);
+            s->duration = s->loaded.module->get_duration_seconds();
+            return s;
+        }();
+        return *shared;
     }
-    static void TearDownTestSuite() {
-        delete audio_;
-        delete loaded_;
-        delete bytes_;
-        delete song_;
+    static const std::vector<float>& Audio() {
+        Shared& s = Get();
+        if (s.audio.empty()) {
+            xmtest::Loaded player = xmtest::Load(s.bytes);
+            s.audio = xmtest::Render(*player.module);
+        }
+        return s.audio;
     }
-    static double SectionRms(double from, double to) { return xmtest::RmsSeconds(*audio_, from, to); }
+    static double SectionRms(double from, double to) { return xmtest::RmsSeconds(Audio(), from, to); }
 
-    static GothSong* song_;
-    static std::vector<uint8_t>* bytes_;
-    static xmtest::Loaded* loaded_;
-    static double duration_;
-    static std::vector<float>* audio_;
+    void SetUp() override {
+        const Shared& s = Get();
+        song_ = &s.song;
+        bytes_ = &s.bytes;
+        loaded_ = &s.loaded;
+        duration_ = s.duration;
+    }
+
+    const GothSong* song_ = nullptr;
+    const std::vector<uint8_t>* bytes_ = nullptr;
+    const xmtest::Loaded* loaded_ = nullptr;
+    double duration_ = 0.0;
 };
-
-GothSong* Song::song_ = nullptr;
-std::vector<uint8_t>* Song::bytes_ = nullptr;
-xmtest::Loaded* Song::loaded_ = nullptr;
-double Song::duration_ = 0.0;
-std::vector<float>* Song::audio_ = nullptr;
 
 }  // namespace
 
@@ -110,7 +121,7 @@ TEST_F(Song, SectionsBeginWhereTheScenesChange) {
 }
 
 TEST_F(Song, PlaysOnceAndStops) {
-    const double rendered = static_cast<double>(audio_->size() / 2) / xmtest::kRate;
+    const double rendered = static_cast<double>(Audio().size() / 2) / xmtest::kRate;
     EXPECT_NEAR(duration_, rendered, 0.1);
     EXPECT_GE(rendered, 210.0);
     EXPECT_LE(rendered, 215.0);
@@ -123,7 +134,7 @@ TEST_F(Song, NeverSilentBeforeTheEndAndNeverClips) {
         const double rms = SectionRms(t, std::min(t + 5.0, 209.0));
         EXPECT_GT(rms, 0.01) << "window from " << t << " s";
     }
-    EXPECT_LT(xmtest::Peak(*audio_), 0.95);
+    EXPECT_LT(xmtest::Peak(Audio()), 0.95);
 }
 
 TEST_F(Song, LoudnessFollowsTheScenes) {
@@ -189,32 +200,51 @@ TEST_F(Song, LoopsCloseWithoutAClick) {
     }
 }
 
-TEST_F(Song, SecondPlayerRendersIt) {
-    if (std::system("command -v xmp > /dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "xmp is not installed (Debian package xmp); the second-player check is skipped";
-    }
-    const auto dir = ScratchDir("xmp");
-    const auto xm = dir / "GOTH03.XM", wav = dir / "xmp.wav";
-    std::string error;
-    ASSERT_TRUE(WriteGothSong(dir.string(), error)) << error;
+namespace {
+
+// Renders an XM file with Debian's xmp into 16-bit stereo samples at 44.1 kHz, as floats.
+bool RenderWithXmp(const std::filesystem::path& xm, std::vector<float>& audio) {
+    const auto wav = xm.parent_path() / (xm.stem().string() + ".wav");
     const std::string command = "xmp --nocmd -q -o '" + wav.string() + "' '" + xm.string() + "' > '" +
-                                (dir / "xmp.log").string() + "' 2>&1";
-    ASSERT_EQ(0, std::system(command.c_str())) << command;
+                                (xm.parent_path() / "xmp.log").string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
     const std::vector<uint8_t> w = ReadFile(wav);
-    ASSERT_GT(w.size(), 44u);
-    // 16-bit stereo at 44.1 kHz after a 44-byte header.
-    const size_t frames = (w.size() - 44) / 4;
-    const double seconds = static_cast<double>(frames) / 44100.0;
-    EXPECT_GE(seconds, 210.0);
-    EXPECT_LE(seconds, 215.0);
-    std::vector<float> audio(frames * 2);
+    if (w.size() <= 44) return false;
+    audio.resize((w.size() - 44) / 4 * 2);  // after the 44-byte header
     for (size_t i = 0; i < audio.size(); ++i) {
         audio[i] = static_cast<int16_t>(w[44 + 2 * i] | (w[45 + 2 * i] << 8)) / 32768.0f;
     }
+    return true;
+}
+
+bool HaveXmp() { return std::system("command -v xmp > /dev/null 2>&1") == 0; }
+
+}  // namespace
+
+TEST_F(Song, SecondPlayerRendersIt) {
+    if (!HaveXmp()) GTEST_SKIP() << "xmp is not installed (Debian package xmp); the second-player check is skipped";
+    const auto dir = ScratchDir("xmp");
+    std::string error;
+    ASSERT_TRUE(WriteGothSong(dir.string(), error)) << error;
+    std::vector<float> audio;
+    ASSERT_TRUE(RenderWithXmp(dir / "GOTH03.XM", audio));
+    const double seconds = static_cast<double>(audio.size() / 2) / xmtest::kRate;
+    EXPECT_GE(seconds, 210.0);
+    EXPECT_LE(seconds, 215.0);
     for (double t = 0.0; t < 209.0; t += 5.0) {
         EXPECT_GT(xmtest::RmsSeconds(audio, t, std::min(t + 5.0, 209.0)), 0.01) << "xmp, window from " << t << " s";
     }
+    EXPECT_LT(xmtest::Peak(audio), 1.0);
     EXPECT_GT(xmtest::RmsSeconds(audio, 160.0, 190.0), 2.0 * xmtest::RmsSeconds(audio, 197.0, 207.0));
+
+    // The second player reads the relative note and finetune the same way: the organ's A-3 is 220 Hz.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteXm(xmtest::OneNote(GothInstruments()[kInsOrgan - 1], XmNote("A-3"), 32), bytes, error)) << error;
+    std::ofstream(dir / "organ.xm", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                              static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(RenderWithXmp(dir / "organ.xm", audio));
+    ASSERT_GT(audio.size() / 2, static_cast<size_t>(xmtest::kRate * 3 / 2));
+    EXPECT_NEAR(220.0, xmtest::StrongestBetween(audio, xmtest::kRate / 4, xmtest::kRate * 5 / 4, 205.0, 235.0), 1.0);
     std::filesystem::remove_all(dir);
 }
 
