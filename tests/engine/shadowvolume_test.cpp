@@ -1,5 +1,9 @@
 #include "headers/3dari/shadowvolume.h"
 
+#include "headers/3dari/3dengine.h"
+#include "headers/3dari/mesh.h"
+#include "tests/engine/recording_device.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -246,4 +250,92 @@ TEST(ShadowVolume, EdgeTableFindsTheSameDirectedEdgesAsToggling)
     odd.SetGeometry(v.data(), f.data(), 6, dword(f.size()));
     for (dword i = 0; i < odd.FaceCount(0); ++i) odd.GetFaces(0)[i].normal = Vector3();  // all turned away
     EXPECT_EQ(SilhouetteByTable(odd, false, Vector3(9, 9, 9)), SilhouetteByToggle(odd, false, Vector3(9, 9, 9)));
+}
+
+// The volume drawn into the stencil buffer as the scene does it (front faces increment,
+// back faces decrement, depth test on, no colour or depth writes), then a half-black
+// square over the pixels whose stencil is not 0: the wall behind the cube darkens in
+// the ring between the cube and the edge of its shadow, and nowhere else.
+TEST(ShadowVolumeOnDevice, StencilShadowsTheRightPixels)
+{
+    using namespace gfx;
+    constexpr std::uint32_t W = 160, H = 120;
+    auto made = MakeRecordedEngine(W, H);
+    ASSERT_TRUE(made.engine);
+    Engine& e = *made.engine;
+    e.SetLighting(0);
+    e.SetTexture(0, nullptr);
+    e.SetColorOp(0, TextureOp::SelectArg1, TextureArg::Diffuse, TextureArg::Current);
+    e.SetAlphaOp(0, TextureOp::SelectArg1, TextureArg::Diffuse, TextureArg::Current);
+    e.DisableStage(1);
+    e.ClearColor(0xFF000000);
+    e.ClearDepthStencil(1.0f, 0);
+
+    // A white wall at z = 20 and the blue cube (side 2) centred at z = 10.
+    auto wall = BuildGrid(&e, 60.0f, 0, 1);
+    for (Vertex* v = wall->BeginEdit(); v != wall->GetVertices(0) + wall->VertexCount(0); ++v) v->diffuse = 0xFFFFFFFF;
+    Matrix4 wallAt;
+    wallAt.SetTranslation(0, 0, 20);
+    e.SetWorldMatrix(wallAt, 0);
+    ASSERT_TRUE(e.DrawBuffers(wall->GetVertexBuffer(0), wall->GetIndexBuffer(0)));
+
+    auto cube = Cube();
+    for (Vertex* v = cube->BeginEdit(); v != cube->GetVertices(0) + 8; ++v) v->diffuse = 0xFF3060C0;
+    std::vector<word> indices;
+    for (dword f = 0; f < cube->FaceCount(0); ++f)
+        for (word i : cube->GetFaces(0)[f].indices) indices.push_back(i);
+    Matrix4 cubeAt;
+    cubeAt.SetTranslation(0, 0, 10);
+    e.SetWorldMatrix(cubeAt, 0);
+    ASSERT_TRUE(e.DrawIndexedVertices(cube->GetVertices(0), indices.data(), 8, dword(indices.size())));
+
+    // A point light in front of the cube's -z side.
+    auto volume = BuildShadowVolume(*cube, ShadowLight{LightType::Point, Vector3(0, 0, 5), Vector3()}, cubeAt);
+    ASSERT_EQ(volume->VertexCount(0), 24u);
+    e.SetColorWrite(0, 0, 0, 0);
+    e.SetDepthWrite(0);
+    e.SetStencil(1);
+    e.SetStencilFunc(Compare::Always);
+    e.SetFrontFace(2);
+    e.SetStencilOps(StencilOp::Keep, StencilOp::Keep, StencilOp::Incr);
+    ASSERT_TRUE(e.DrawVertices(volume->GetVertices(0), volume->VertexCount(0)));
+    e.SetFrontFace(3);
+    e.SetStencilOps(StencilOp::Keep, StencilOp::Keep, StencilOp::Decr);
+    ASSERT_TRUE(e.DrawVertices(volume->GetVertices(0), volume->VertexCount(0)));
+    e.SetFrontFace(2);
+    e.SetColorWrite(1, 1, 1, 1);
+
+    // Half black where the stencil is not 0.
+    e.SetDepthTest(0);
+    e.SetStencilRef(0);
+    e.SetStencilFunc(Compare::NotEqual);
+    e.SetStencilOps(StencilOp::Keep, StencilOp::Keep, StencilOp::Keep);
+    e.SetAlphaBlending(1);
+    e.SetBlendFactors(Blend::SrcAlpha, Blend::InvSrcAlpha);
+    e.SetWorldMatrix(Matrix4(), 0);
+    auto shade = BuildGrid(&e, 20.0f, 0, 1);
+    for (Vertex* v = shade->BeginEdit(); v != shade->GetVertices(0) + 4; ++v) {
+        v->position.z = 2.0f;
+        v->diffuse = 0x80000000;
+    }
+    ASSERT_TRUE(e.DrawBuffers(shade->GetVertexBuffer(0), shade->GetIndexBuffer(0)));
+    e.SetStencil(0);
+    e.SetAlphaBlending(0);
+
+    SaveFrame(e, "shadow_volume_stencil");
+    const auto frame = ReadFrame(e);
+    // Screen x of a point: x * sqrt(3) / (z + 1) in the picture's half width.
+    auto column = [&](float ndc) { return std::size_t((ndc * 0.5f + 0.5f) * float(W)); };
+    auto pixel = [&](float ndcX, float ndcY) {
+        return frame[std::size_t((0.5f - ndcY * 0.5f) * float(H)) * W + column(ndcX)] & 0xFFFFFF;
+    };
+    // Cube front face (z = 9, half size 1) reaches 0.17; the shadow on the wall (half
+    // size 3.75 at z = 20) reaches 0.31.
+    EXPECT_EQ(pixel(0.0f, 0.0f), 0x3060C0u);    // the lit front of the cube
+    EXPECT_EQ(pixel(0.24f, 0.0f), 0x7F7F7Fu);   // shadowed wall, right of the cube
+    EXPECT_EQ(pixel(-0.24f, 0.1f), 0x7F7F7Fu);  // and left of it
+    EXPECT_EQ(pixel(0.0f, -0.25f), 0x7F7F7Fu);  // and below
+    EXPECT_EQ(pixel(0.24f, 0.24f), 0x7F7F7Fu);  // a corner of the shadow
+    EXPECT_EQ(pixel(0.45f, 0.0f), 0xFFFFFFu);   // lit wall beyond the shadow
+    EXPECT_EQ(pixel(-0.8f, -0.8f), 0xFFFFFFu);
 }
