@@ -65,22 +65,27 @@ const Chord& ChordNamed(const char* name) {
     return kChords[0];
 }
 
-// Writes the parts of the band that follow the harmony, chord by chord.
+// Writes the parts of the band that follow the harmony, chord by chord. A sustained part that is
+// asked for the chord it already holds keeps holding it (a tie) instead of striking it again, which
+// would restart its swell; a release ends the tie.
 class Band {
 public:
     explicit Band(Score& score) : s_(score) {}
 
     void Organ(int row, const Chord& c, int volume) {
+        if (Tied(organ_, c)) return;
         s_.Note(row, kOrgan1, c.organ[0], kInsOrgan, volume);
         s_.Note(row, kOrgan2, c.organ[1], kInsOrgan, volume);
         s_.Note(row, kOrgan3, c.organ[2], kInsOrgan, volume);
     }
     void Choir(int row, const Chord& c, int volume) {
+        if (Tied(choir_, c)) return;
         s_.Note(row, kChoir1, c.choir[0], kInsChoir, volume);
         s_.Note(row, kChoir2, c.choir[1], kInsChoir, volume);
         s_.Note(row, kChoir3, c.choir[2], kInsChoir, volume);
     }
     void Strings(int row, const Chord& c, int volume) {
+        if (Tied(strings_, c)) return;
         s_.Note(row, kStrings1, c.strings[0], kInsStrings, volume);
         s_.Note(row, kStrings2, c.strings[1], kInsStrings, volume);
     }
@@ -91,11 +96,28 @@ public:
         for (int i = 0; i * step < rows; ++i) s_.Note(row + i * step, kArp, c.arp[kShape[i % 8]], kInsHarpsichord, volume);
     }
     void Release(int row, std::initializer_list<int> channels) {
-        for (int ch : channels) s_.Off(row, ch);
+        for (int ch : channels) {
+            s_.Off(row, ch);
+            if (ch >= kOrgan1 && ch <= kOrgan3) organ_ = nullptr;
+            if (ch >= kChoir1 && ch <= kChoir3) choir_ = nullptr;
+            if (ch == kStrings1 || ch == kStrings2) strings_ = nullptr;
+        }
+    }
+    void ReleaseAll(int row) {
+        s_.AllOff(row);
+        organ_ = choir_ = strings_ = nullptr;
     }
 
 private:
+    static bool Tied(const Chord*& held, const Chord& c) {
+        const bool same = held == &c;
+        held = &c;
+        return same;
+    }
     Score& s_;
+    const Chord* organ_ = nullptr;
+    const Chord* choir_ = nullptr;
+    const Chord* strings_ = nullptr;
 };
 
 // A chord progression: names separated by spaces, one a bar (or `rowsEach` rows).
@@ -209,7 +231,7 @@ void Hall(Score& s, Band& band) {
 void Graveyard(Score& s, Band& band) {
     // 40 s at 96 BPM: 256 rows, sixteen bars. Sparse and cold.
     const int r0 = s.AddSection("graveyard", 96, 16 * kBar);
-    band.Release(r0, {kOrgan1, kOrgan2, kOrgan3, kStrings1, kStrings2, kHat, kSnare});
+    band.Release(r0, {kOrgan1, kOrgan2, kOrgan3, kChoir1, kChoir2, kChoir3, kStrings1, kStrings2, kHat, kSnare});
     s.Note(r0, kFx, "C-4", kInsWind, 42);
     s.Note(r0, kCrash, "C-4", kInsCrash, 30);
     const auto harmony = Progression("Dm Bb Gm A Dm Eb Gm A");
@@ -299,7 +321,7 @@ void Candle(Score& s, Band& band) {
     // 12 s at 80 BPM: 64 rows of 0.1875 s, four bars. Everything else stops; a harpsichord and a
     // soft string pad, one quiet bell.
     const int r0 = s.AddSection("candle", 80, 4 * kBar);
-    s.AllOff(r0);
+    band.ReleaseAll(r0);
     s.Note(r0, kBell, "D-3", kInsBell, 26);
     const auto harmony = Progression("Dm Bb Gm A");
     for (int b = 0; b < 4; ++b) {
