@@ -24,7 +24,7 @@
 // camera inside a volume sees the count inverted.
 //
 // How it fails: nothing is reported. A ninth light is silently dropped (and cannot be
-// found); a missing name yields null; Render without an active camera sets only the
+// found); a missing name, or a null one, yields null; Render without an active camera sets only the
 // ambient colour; an engine without a device draws nothing.
 #pragma once
 
