@@ -2,7 +2,7 @@
 // whose sections change where the show's scenes change.
 //
 // Sections (seconds from the start of the song, which starts with the show's clock):
-//   intro      0 ..  11   bells, wind and a swelling organ over a timpani roll
+//   intro      0 ..  11   bells, wind, low strings and an organ rising chord by chord to a timpani roll
 //   hall      11 ..  86   organ chorale, then drums, choir and the violins' two themes
 //   graveyard 86 .. 126   wind, harpsichord arpeggios, low choir, a distant bell
 //   tunnel   126 .. 156   faster (128 BPM): driving bass, four-on-the-floor, organ stabs

@@ -4,8 +4,10 @@
 // its relative note and finetune set so that every note sounds at concert pitch, a volume envelope
 // and fadeout where the instrument sustains, and a loop over a whole number of periods of every
 // partial so the sustained part repeats without a click. Sustained sounds are sums of partials at
-// frequencies that are whole multiples of 1 / loop length; filters and distortion run over two loop
-// lengths and keep the second, which is periodic. Percussion and bells are one-shot decays.
+// frequencies that are whole multiples of 1 / loop length, computed at a rate (TunedSampleRate)
+// that needs no finetune finer than players honour; where a filter or distortion follows, it runs
+// over two loop lengths and the second, which is periodic, is kept. The wind, being noise, is
+// looped by cross-fading its end into its start. Percussion and bells are one-shot decays.
 //
 // Everything is deterministic: noise comes from a fixed-seed generator of our own, so the same build
 // makes the same bytes.

@@ -2,16 +2,16 @@
 //
 // What it does: lays out the file header (format version 0x0104, linear frequency table), the
 // patterns in the packed form (a cell that carries every field is written in full, any other cell
-// as a mask byte followed by the fields it carries), the instruments with their volume envelopes
-// and one sample each at most several, and the 16-bit sample data delta-coded. XmTuning computes
-// the relative note and finetune that make a sample recorded at a given rate with a given
-// fundamental sound at concert pitch.
+// as a mask byte followed by the fields it carries), the instruments with their volume envelopes,
+// keymaps and samples, and the 16-bit sample data delta-coded. TuneSample computes the relative
+// note and finetune that make a sample recorded at a given rate with a given fundamental sound at
+// concert pitch.
 //
 // Pitch convention: notes are numbered as in the file, 1 = C-0 up to 96 = B-7, 97 = key-off. Note
 // 49 (C-4) is middle C, 261.63 Hz, so A-4 (note 58) is 440 Hz.
 //
-// What it does not: no 8-bit samples, no ADPCM, no panning envelopes; it does not compose or
-// deduplicate anything, it writes what it is given.
+// What it does not: no 8-bit samples, no ADPCM, no panning envelopes, no envelope loops, no
+// ping-pong loops; it does not compose or deduplicate anything, it writes what it is given.
 //
 // How it fails: WriteXm checks the module first and returns false with a message naming the
 // offending part (too many channels, a pattern of 0 or more than 256 rows, a row with the wrong
