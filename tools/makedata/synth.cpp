@@ -136,6 +136,42 @@ Wave SecondPeriod(const Wave& twoPeriods) {
     return Wave(twoPeriods.begin() + static_cast<std::ptrdiff_t>(l), twoPeriods.end());
 }
 
+// A small stone room baked into a one-shot: four damped feedback combs in parallel, then two
+// all-passes (the classic Schroeder arrangement), mixed under the dry sound. The sample grows by
+// `tailS` seconds so the reverberation can die away inside it.
+void AddRoom(Wave& w, double rate, double decayS, double wet, double tailS) {
+    const size_t dryLength = w.size();
+    w.resize(dryLength + static_cast<size_t>(tailS * rate), 0.0);
+    const double scale = rate / 44100.0;
+    static const int kCombs[4] = {1116, 1188, 1277, 1356};
+    static const int kAllpasses[2] = {556, 441};
+    Wave out(w.size(), 0.0);
+    for (int d : kCombs) {
+        const size_t delay = static_cast<size_t>(d * scale);
+        // Feedback that makes the comb fall by 60 dB in decayS seconds.
+        const double g = std::pow(10.0, -3.0 * static_cast<double>(delay) / (decayS * rate));
+        Wave line(delay, 0.0);
+        double low = 0.0;
+        for (size_t i = 0; i < w.size(); ++i) {
+            const double y = line[i % delay];
+            low = 0.6 * y + 0.4 * low;  // the walls swallow the highs first
+            line[i % delay] = w[i] + g * low;
+            out[i] += 0.25 * y;
+        }
+    }
+    for (int d : kAllpasses) {
+        const size_t delay = static_cast<size_t>(d * scale);
+        Wave line(delay, 0.0);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const double b = line[i % delay];
+            const double x = out[i];
+            line[i % delay] = x + 0.5 * b;
+            out[i] = b - x;  // spreads the echoes in time, keeps their colour
+        }
+    }
+    for (size_t i = 0; i < w.size(); ++i) w[i] += wet * out[i];
+}
+
 XmEnvelope Envelope(std::initializer_list<XmEnvelopePoint> points, int sustain) {
     XmEnvelope e;
     e.points = points;
@@ -336,11 +372,11 @@ XmInstrument SynthKick() {
 }
 
 XmInstrument SynthSnare() {
-    // Two drum-head tones and a band of noise for the wires, with a faint room tail.
-    const double rate = 22050.0;
+    // Two drum-head tones and a band of noise for the wires, in a small stone room.
+    const double rate = 44100.0;
     Wave w(static_cast<size_t>(0.45 * rate));
     Noise noise(67);
-    Biquad hp = Biquad::HighPass(rate, 1200.0, 0.7), lp = Biquad::LowPass(rate, 8000.0, 0.7);
+    Biquad hp = Biquad::HighPass(rate, 1200.0, 0.7), lp = Biquad::LowPass(rate, 12000.0, 0.7);
     for (size_t i = 0; i < w.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         const double tone = 0.6 * std::sin(2 * kPi * 185.0 * t) * std::exp(-t / 0.07) +
@@ -348,7 +384,8 @@ XmInstrument SynthSnare() {
         const double wires = lp.Run(hp.Run(noise.Next())) * (std::exp(-t / 0.12) + 0.15 * std::exp(-t / 0.3));
         w[i] = tone + 1.3 * wires;
     }
-    FadeTail(w, rate, 0.03);
+    AddRoom(w, rate, 0.8, 0.35, 0.5);
+    FadeTail(w, rate, 0.05);
     return Instrument({"snare", rate, kMiddleC}, w);
 }
 
@@ -434,6 +471,7 @@ XmInstrument SynthHarpsichord() {
     for (size_t i = 0; i < w.size(); ++i) w[i] -= mean * std::pow(loss, static_cast<double>(i) / delay);
     Biquad hp = Biquad::HighPass(rate, 60.0, 0.7);
     hp.RunAll(w);
+    AddRoom(w, rate, 1.6, 0.3, 0.8);
     FadeTail(w, rate, 0.3);
     return Instrument({"harpsichord", rate, f0}, w);
 }
@@ -479,6 +517,7 @@ XmInstrument SynthTimpani() {
     for (size_t i = 0; i < static_cast<size_t>(0.03 * rate); ++i) {
         w[i] += 0.6 * lp.Run(noise.Next()) * std::exp(-static_cast<double>(i) / (0.006 * rate));
     }
+    AddRoom(w, rate, 1.5, 0.3, 0.6);
     FadeTail(w, rate, 0.2);
     return Instrument({"timpani", rate, f0}, w);
 }
