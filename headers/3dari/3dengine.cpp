@@ -67,6 +67,7 @@ Engine::~Engine()
 
 void Engine::Start(EngineSetup setup)
 {
+    VORN_ASSERT(setup.device != nullptr);
     device = std::move(setup.device);
     window = setup.window;
     settings = setup.settings;

@@ -79,7 +79,9 @@ void Mesh::Draw()
 
 void Mesh::DrawMaterial(bool multiStage)
 {
-    const Material m = material;
+    // The paths read the material as it stands; nothing changes it during a draw, so a
+    // reference serves where a copy would allocate its name in every frame.
+    const Material& m = material;
     const bool translucent = m.opacity < 1.0f;
     const dword factor = ColorRGBA(m.opacity, m.opacity, m.opacity, m.opacity).ToARGB();
     VertexBuffer* vertexBuffer = geometry->GetVertexBuffer(0);

@@ -115,8 +115,9 @@ std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, 
     FindSilhouette(source, directional, lightPosition, light.direction, edges);
 
     const Vertex* vertices = source.GetVertices(0);
-    std::vector<Vertex> volume;
-    volume.reserve(edges.size() * 6);
+    auto result = std::make_unique<GeometryBuffer>(1, nullptr);
+    result->SetGeometry(nullptr, nullptr, dword(edges.size() * 6), 0);
+    Vertex* out = result->BeginEdit();
     for (const Edge& edge : edges) {
         const Vertex& v0 = vertices[edge.vertices[0]];
         const Vertex& v1 = vertices[edge.vertices[1]];
@@ -124,16 +125,13 @@ std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, 
         const Vertex e1(v1.position + d1 * ShadowExtrusion, 0.0f, 0.0f, 0x00FFFFFF);
         const Vector3 d0 = directional ? light.direction : v0.position - lightPosition;
         const Vertex e0(v0.position + d0 * ShadowExtrusion, 0.0f, 0.0f, 0x00FFFFFF);
-        volume.push_back(v0);
-        volume.push_back(v1);
-        volume.push_back(e1);
-        volume.push_back(v0);
-        volume.push_back(e1);
-        volume.push_back(e0);
+        *out++ = v0;
+        *out++ = v1;
+        *out++ = e1;
+        *out++ = v0;
+        *out++ = e1;
+        *out++ = e0;
     }
-
-    auto result = std::make_unique<GeometryBuffer>(1, nullptr);
-    result->SetGeometry(volume.data(), nullptr, dword(volume.size()), 0);
     return result;
 }
 

@@ -355,3 +355,37 @@ TEST_F(EngineState, InitialStateDrawsClockwiseAndCullsCounterClockwise)
     EXPECT_EQ(at(1.6f, -0.5f, 5) & 0xFFFFFF, 0u);
     EXPECT_EQ(frame[0] & 0xFFFFFF, 0u);
 }
+
+TEST_F(EngineState, RenderToTextureAndBack)
+{
+    Texture* target = nullptr;
+    ASSERT_TRUE(Succeeded(engine->GetDevice()->CreateTexture(16, 16, 1, UsageRenderTarget, Format::X8R8G8B8,
+                                                             Pool::Default, &target)));
+    engine->ClearColor(0xFF0000FF);
+    engine->RenderToTexture(target);
+    engine->ClearColor(0xFF00FF00);  // goes to the texture only
+    engine->RestoreRenderTarget();
+    const auto targets = device->CallsNamed("SetRenderTarget");
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].args, (std::vector<std::uint32_t>{1, 0}));  // no depth surface while on the texture
+    EXPECT_EQ(targets[1].args, (std::vector<std::uint32_t>{1, 1}));
+    const auto frame = ReadFrame(*engine);
+    EXPECT_EQ(frame[0] & 0xFFFFFF, 0x0000FFu);
+
+    // The texture holds the green clear: drawn over the frame it shows green.
+    engine->SetLighting(0);
+    engine->SetDepthTest(0);
+    engine->SetTexture(0, target);
+    engine->SetColorOp(0, TextureOp::SelectArg1, TextureArg::Texture, TextureArg::Current);
+    engine->SetAlphaOp(0, TextureOp::SelectArg1, TextureArg::Texture, TextureArg::Current);
+    engine->DisableStage(1);
+    const Vertex quad[6] = {
+        Vertex(Vector3(-9, 9, 5), 0, 0, ~0u), Vertex(Vector3(9, 9, 5), 1, 0, ~0u), Vertex(Vector3(9, -9, 5), 1, 1, ~0u),
+        Vertex(Vector3(-9, 9, 5), 0, 0, ~0u), Vertex(Vector3(9, -9, 5), 1, 1, ~0u), Vertex(Vector3(-9, -9, 5), 0, 1, ~0u),
+    };
+    ASSERT_TRUE(engine->DrawVertices(quad, 6));
+    const auto drawn = ReadFrame(*engine);
+    EXPECT_EQ(drawn[drawn.size() / 2 + 32] & 0xFFFFFF, 0x00FF00u);
+    engine->SetTexture(0, nullptr);
+    target->Release();
+}

@@ -1,5 +1,8 @@
 #include "headers/3dari/geometry.h"
 
+#include "headers/3dari/3dengine.h"
+#include "tests/engine/recording_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -184,4 +187,51 @@ TEST(GeometryBuffer, FaceIndicesBeyondTheVerticesAreIgnored)
     g.RecomputeNormals();
     EXPECT_EQ(g.GetFaces(0)[1].normal, Vector3());
     EXPECT_EQ(g.GetVertices(0)[0].normal, Vector3(0, 0, 1));
+}
+
+TEST(GeometryBufferOnDevice, UploadsLazilyAndRecreatesBuffersOnlyWhenCountsChange)
+{
+    auto made = MakeRecordedEngine(16, 16);
+    ASSERT_TRUE(made.engine);
+    RecordingDevice& device = *made.recorder;
+    GeometryBuffer g(2, made.engine.get());
+    const Vertex vertices[3] = {At(0, 0, 0), At(1, 0, 0), At(0, 1, 0)};
+    const Face faces[1] = {Tri(0, 1, 2)};
+    device.ClearCalls();
+    g.SetGeometry(vertices, faces, 3, 1);  // propagates: both slots are on the device now
+    EXPECT_TRUE(g.IsUploaded(0));
+    EXPECT_TRUE(g.IsUploaded(1));
+    EXPECT_EQ(device.CallsNamed("CreateVertexBuffer").size(), 2u);
+    EXPECT_EQ(device.CallsNamed("CreateIndexBuffer")[0].args[0], 6u);  // one face: three 16-bit indices
+    gfx::VertexBuffer* before = g.GetVertexBuffer(0);
+    ASSERT_NE(before, nullptr);
+
+    // An edit of one position: the same device buffer, holding the new position.
+    device.ClearCalls();
+    g.BeginEdit()[1].position = Vector3(7, 8, 9);
+    EXPECT_FALSE(g.IsUploaded(0));
+    EXPECT_FALSE(g.IsUploaded(1));
+    gfx::VertexBuffer* after = g.GetVertexBuffer(0);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(device.CallsNamed("CreateVertexBuffer").empty());
+    void* data = nullptr;
+    ASSERT_TRUE(LockVertexBuffer(after, &data));
+    EXPECT_EQ(static_cast<const Vertex*>(data)[1].position, Vector3(7, 8, 9));
+    UnlockBuffer(after);
+    EXPECT_FALSE(g.IsUploaded(1));  // slot 1 is uploaded when asked for, or by Propagate
+
+    // A new vertex count: the old buffer goes and one of the new size comes.
+    device.ClearCalls();
+    const Vertex four[4] = {At(0, 0, 0), At(1, 0, 0), At(0, 1, 0), At(1, 1, 0)};
+    g.SetGeometry(four, faces, 4, 1);
+    const auto created = device.CallsNamed("CreateVertexBuffer");
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].args[0], 4u * 68u);
+    EXPECT_EQ(g.GetVertexBuffer(0)->GetDesc().size, 4u * 68u);
+    EXPECT_TRUE(device.CallsNamed("CreateIndexBuffer").empty());  // same face count: kept
+
+    // A buffer the device cannot make (no vertices) leaves the slot stale, with no buffer.
+    g.SetGeometry(nullptr, nullptr, 0, 0);
+    EXPECT_EQ(g.GetVertexBuffer(0), nullptr);
+    EXPECT_FALSE(g.IsUploaded(0));
 }

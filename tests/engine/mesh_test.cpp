@@ -304,3 +304,15 @@ TEST_F(MeshOnDevice, WithoutMapsTheLitColourIsDrawnAndOnlyBinMapsDrawNothing)
     EXPECT_TRUE(Near(Pixel(nothing, 0.5f, 0.5f), 0xFF0000));
     EXPECT_TRUE(made.recorder->CallsNamed("DrawIndexedPrimitive").empty());
 }
+
+// The progress screen with a picture file that is missing: the map stays empty, and the
+// unlit square (vertex colour white with alpha 0, blended) leaves the frame as it was.
+TEST_F(MeshOnDevice, ProgressSquareWithAMissingPictureDrawsNothing)
+{
+    Prepare(8);
+    mesh->material.SetMap(engine->GetTextureManager()->Load("no/such/loading0.jpg"), Map_Texture);
+    const auto frame = DrawAndRead("mesh_progress_missing_picture");
+    EXPECT_TRUE(Near(Pixel(frame, 0.5f, 0.5f), 0xFF0000));
+    EXPECT_TRUE(Near(Pixel(frame, 0.1f, 0.1f), 0xFF0000));
+    EXPECT_EQ(made.recorder->CallsNamed("DrawIndexedPrimitive").size(), 1u);
+}
