@@ -103,6 +103,20 @@ void Score::Hits(int row, int length, int channel, int note, int instrument, int
     }
 }
 
+void Score::Echo(int from, int to, int delayRows, double volumeScale, int firstRow, int endRow) {
+    VORN_ASSERT(delayRows >= 1 && firstRow >= 0 && endRow <= Rows());
+    for (int row = firstRow; row + delayRows < endRow; ++row) {
+        const XmCell& c = At(row, from);
+        XmCell& echo = At(row + delayRows, to);
+        if (!c.note || !echo.Empty()) continue;
+        echo.note = c.note;
+        echo.instrument = c.instrument;
+        if (c.volume >= 0x10 && c.volume <= 0x50) {
+            echo.volume = static_cast<uint8_t>(0x10 + std::lround((c.volume - 0x10) * volumeScale));
+        }
+    }
+}
+
 void Score::SetPan(int channel, int pan) {
     VORN_ASSERT(channel >= 0 && channel < channels_ && pan >= 0 && pan <= 255);
     pan_[static_cast<size_t>(channel)] = pan;

@@ -64,6 +64,11 @@ public:
     // A drum figure repeated over [row, row + length).
     void Hits(int row, int length, int channel, int note, int instrument, int volume, const std::string& figure);
 
+    // A tracker echo: every note and key-off of `from` in rows [firstRow, endRow) is repeated
+    // `delayRows` later on `to`, its volume scaled by `volumeScale`, where that cell is still empty
+    // and the row is still inside the range.
+    void Echo(int from, int to, int delayRows, double volumeScale, int firstRow, int endRow);
+
     // Stereo place of a channel: 0 left .. 255 right, 128 centre (the default).
     void SetPan(int channel, int pan);
     // Scales every volume written from now on (a master level for the composition).

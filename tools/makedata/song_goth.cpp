@@ -31,6 +31,8 @@ enum Channel : int {
     kFx,      // wind, then the guitars
     kTimp,
     kArp,     // harpsichord
+    kLeadEcho,
+    kArpEcho,
     kChannelCount
 };
 
@@ -374,7 +376,7 @@ std::vector<XmInstrument> GothInstruments() {
 
 GothSong ComposeGothSong() {
     Score s(kChannelCount);
-    static const int kPan[kChannelCount] = {128, 144, 172, 104, 128, 72, 128, 184, 56, 128, 200, 92, 164, 128, 112, 148, 128, 84};
+    static const int kPan[kChannelCount] = {128, 144, 172, 104, 128, 72, 128, 184, 56, 128, 200, 92, 164, 112, 112, 148, 128, 92, 184, 176};
     for (int ch = 0; ch < kChannelCount; ++ch) s.SetPan(ch, kPan[ch]);
     Band band(s);
     Intro(s, band);
@@ -384,6 +386,9 @@ GothSong ComposeGothSong() {
     Hell(s, band);
     Candle(s, band);
     Finale(s, band);
+    // Echoes of the violins and the harpsichord, three rows behind on the other side.
+    s.Echo(kLead, kLeadEcho, 3, 0.4, 0, s.Rows());
+    s.Echo(kArp, kArpEcho, 3, 0.35, 0, s.Rows());
 
     GothSong song;
     s.ToModule(song.module);

@@ -85,3 +85,21 @@ TEST(Score, LinesHitsPanningAndGain) {
     EXPECT_EQ(0, m.patterns[0].cells[4 * 3 + 1].effect);
     EXPECT_EQ(0, m.patterns[0].cells[8 * 3 + 0].effect);
 }
+
+TEST(Score, EchoRepeatsNotesLaterAndSofter) {
+    Score s(3);
+    s.AddSection("a", 125, 16);
+    s.Note(0, 0, "D-4", 2, 40);
+    s.Off(4, 0);
+    s.Note(6, 0, "F-4", 2, 64);
+    s.Note(9, 2, "C-4", 5, 30);   // the echo channel is already busy on row 9
+    s.Note(14, 0, "A-4", 2, 64);  // its echo would fall past the range
+    s.Echo(0, 2, 3, 0.5, 0, 16);
+    EXPECT_EQ(XmNote("D-4"), s.At(3, 2).note);
+    EXPECT_EQ(2, s.At(3, 2).instrument);
+    EXPECT_EQ(0x10 + 20, s.At(3, 2).volume);
+    EXPECT_EQ(kXmKeyOff, s.At(7, 2).note);
+    EXPECT_EQ(XmNote("C-4"), s.At(9, 2).note);
+    EXPECT_EQ(5, s.At(9, 2).instrument);
+    for (int row : {0, 1, 2, 4, 5, 6, 8, 10, 11, 12, 13, 14, 15}) EXPECT_TRUE(s.At(row, 2).Empty()) << "row " << row;
+}
