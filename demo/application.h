@@ -13,7 +13,7 @@ class Demo;
 class DemoPart;
 class Engine;
 class EngineFactory;
-struct Song;
+struct Music;
 
 constexpr int PartCount = 7;
 
@@ -25,7 +25,7 @@ struct Application {
     Engine* engine = nullptr;                // owned by the process; never destroyed
     Demo* demo = nullptr;                    // owned; destroyed by ShutDown
     DemoPart* parts[PartCount] = {};         // never destroyed
-    Song* song = nullptr;                    // the music library's handle; freed by ShutDown
+    Music* song = nullptr;                    // the music library's handle; freed by ShutDown
 };
 
 extern Application application;

@@ -139,7 +139,8 @@ void Translate(const SDL_Event& e)
 // Moves every SDL event that has arrived into the queue.
 void PumpEvents()
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    // SDL's event system also runs for audio alone; its quit request (a termination signal) counts then too.
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) Translate(e);
 }
@@ -159,7 +160,7 @@ bool GetMessage(Message* message)
 {
     Message m;
     while (!PeekMessage(&m, true)) {
-        if (SDL_WasInit(SDL_INIT_VIDEO))
+        if (SDL_WasInit(SDL_INIT_EVENTS))
             SDL_WaitEventTimeout(nullptr, 100);
         else
             Sleep(10);  // nothing but this thread can post here; the wait is the caller's to end
@@ -168,8 +169,10 @@ bool GetMessage(Message* message)
     return m.message != Msg::Quit;
 }
 
-intptr_t DispatchMessage(const Message& message) { return SendMessage(message.window, message.message,
-                                                                      message.wParam, message.lParam); }
+intptr_t DispatchMessage(const Message& message)
+{
+    return SendMessage(message.window, message.message, message.wParam, message.lParam);
+}
 
 bool PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {

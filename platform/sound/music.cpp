@@ -13,7 +13,7 @@
 
 #include "platform/sound/song_loader.h"
 
-struct Song {
+struct Music {
     std::unique_ptr<openmpt::module> module;
     std::atomic<float> gain{1.0f};   // volume / 256, read by the mixer at the start of each buffer
     std::atomic<bool> playing{false};
@@ -27,7 +27,7 @@ constexpr int DefaultBufferMs = 200;
 // thread; `lock` guards the song list and every module against it.
 struct MusicLibrary {
     std::mutex lock;
-    std::vector<std::unique_ptr<Song>> songs;  // live handles
+    std::vector<std::unique_ptr<Music>> songs;  // live handles
     std::vector<float> scratch;                // mixer's buffer for one song, sized at MusicInit
     WindowHandle window = nullptr;
     int output = MusicOutput::System;
@@ -39,7 +39,7 @@ struct MusicLibrary {
 MusicLibrary library;
 
 // A live handle, or null. Call with the lock held.
-Song* Live(Song* song)
+Music* Live(Music* song)
 {
     if (!song) return nullptr;
     for (auto& s : library.songs)
@@ -190,51 +190,51 @@ void MusicClose()
 
 bool MusicHasDevice() { return library.device != 0; }
 
-Song* MusicLoadSong(const char* path)
+Music* MusicLoadSong(const char* path)
 {
     if (!path) return nullptr;
     std::string why;
     auto module = LoadXmModule(path, &why);
     if (!module) return nullptr;
-    auto song = std::make_unique<Song>();
+    auto song = std::make_unique<Music>();
     song->module = std::move(module);
-    Song* handle = song.get();
+    Music* handle = song.get();
     std::lock_guard<std::mutex> guard(library.lock);
     library.songs.push_back(std::move(song));
     return handle;
 }
 
-bool MusicPlaySong(Song* song)
+bool MusicPlaySong(Music* song)
 {
     std::lock_guard<std::mutex> guard(library.lock);
-    Song* s = Live(song);
+    Music* s = Live(song);
     if (!s) return false;
     s->module->set_position_seconds(0.0);
     s->playing = true;
     return true;
 }
 
-bool MusicStopSong(Song* song)
+bool MusicStopSong(Music* song)
 {
     std::lock_guard<std::mutex> guard(library.lock);
-    Song* s = Live(song);
+    Music* s = Live(song);
     if (!s) return false;
     s->playing = false;
     return true;
 }
 
-bool MusicSetMasterVolume(Song* song, int volume)
+bool MusicSetMasterVolume(Music* song, int volume)
 {
     std::lock_guard<std::mutex> guard(library.lock);
-    Song* s = Live(song);
+    Music* s = Live(song);
     if (!s) return false;
     s->gain = float(std::clamp(volume, 0, MusicMaxVolume)) / float(MusicMaxVolume);
     return true;
 }
 
-bool MusicFreeSong(Song* song)
+bool MusicFreeSong(Music* song)
 {
-    std::unique_ptr<Song> doomed;  // released after the lock, outside the mixer's way
+    std::unique_ptr<Music> doomed;  // released after the lock, outside the mixer's way
     {
         std::lock_guard<std::mutex> guard(library.lock);
         auto it = std::find_if(library.songs.begin(), library.songs.end(),
@@ -246,23 +246,23 @@ bool MusicFreeSong(Song* song)
     return true;
 }
 
-bool MusicIsPlaying(Song* song)
+bool MusicIsPlaying(Music* song)
 {
     std::lock_guard<std::mutex> guard(library.lock);
-    Song* s = Live(song);
+    Music* s = Live(song);
     return s && s->playing.load();
 }
 
-uint32_t MusicGetTimeMs(Song* song)
+uint32_t MusicGetTimeMs(Music* song)
 {
     std::lock_guard<std::mutex> guard(library.lock);
-    Song* s = Live(song);
+    Music* s = Live(song);
     return s ? uint32_t(std::max(0.0, s->module->get_position_seconds()) * 1000.0) : 0;
 }
 
-uint32_t MusicGetLengthMs(Song* song)
+uint32_t MusicGetLengthMs(Music* song)
 {
     std::lock_guard<std::mutex> guard(library.lock);
-    Song* s = Live(song);
+    Music* s = Live(song);
     return s ? uint32_t(std::max(0.0, s->module->get_duration_seconds()) * 1000.0) : 0;
 }

@@ -23,7 +23,7 @@
 
 #include "platform/os/window.h"
 
-struct Song;  // a loaded module; a handle, valid from MusicLoadSong until MusicFreeSong or MusicClose
+struct Music;  // a loaded song (module); a handle, valid from MusicLoadSong until MusicFreeSong or MusicClose
 
 constexpr int MusicMixRate = 44100;  // samples per second of every output and of MusicRenderSong
 constexpr int MusicMaxVolume = 256;  // volume at which the module plays at its own level
@@ -51,17 +51,17 @@ void MusicClose();
 // True while MusicInit has opened an audio device that is being fed.
 bool MusicHasDevice();
 
-Song* MusicLoadSong(const char* path);
-bool MusicPlaySong(Song* song);
-bool MusicStopSong(Song* song);
-bool MusicSetMasterVolume(Song* song, int volume);  // clamped to 0..256
-bool MusicFreeSong(Song* song);
+Music* MusicLoadSong(const char* path);
+bool MusicPlaySong(Music* song);
+bool MusicStopSong(Music* song);
+bool MusicSetMasterVolume(Music* song, int volume);  // clamped to 0..256
+bool MusicFreeSong(Music* song);
 // True from MusicPlaySong until the module's end, a stop, or its release.
-bool MusicIsPlaying(Song* song);
+bool MusicIsPlaying(Music* song);
 // Playing position in milliseconds from the module's start (0 for an invalid handle).
-uint32_t MusicGetTimeMs(Song* song);
+uint32_t MusicGetTimeMs(Music* song);
 // Length of the module in milliseconds as the decoder computes it (0 for an invalid handle).
-uint32_t MusicGetLengthMs(Song* song);
+uint32_t MusicGetLengthMs(Music* song);
 
 // A volume change at a moment of the song, for MusicRenderSong.
 struct MusicVolumeChange {

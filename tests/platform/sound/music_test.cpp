@@ -42,7 +42,7 @@ TEST_F(MusicTest, StructureCheckAcceptsTheFixture)
 TEST_F(MusicTest, ValidSongLoadsAndHandlesDieWhenFreed)
 {
     std::string path = xmfixture::WriteFile(TempPath("valid.xm"), xmfixture::TinyXm());
-    Song* song = MusicLoadSong(path.c_str());
+    Music* song = MusicLoadSong(path.c_str());
     ASSERT_NE(song, nullptr);
     EXPECT_NEAR(MusicGetLengthMs(song), 1920u, 30u);
     EXPECT_TRUE(MusicSetMasterVolume(song, 250));
@@ -91,7 +91,7 @@ TEST_F(MusicTest, BrokenFilesGiveNoSongAndEveryCallIsIgnored)
         std::string path = TempPath(std::string("bad_") + std::to_string(&c - cases));
         std::remove(path.c_str());
         if (c.write) xmfixture::WriteFile(path, c.bytes);
-        Song* song = MusicLoadSong(path.c_str());
+        Music* song = MusicLoadSong(path.c_str());
         EXPECT_EQ(song, nullptr);
         EXPECT_FALSE(MusicPlaySong(song));
         EXPECT_FALSE(MusicSetMasterVolume(song, 250));
@@ -147,7 +147,7 @@ TEST_F(MusicTest, WithoutADeviceTheLibraryRunsSilently)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("music: no audio device"), std::string::npos) << err;
     EXPECT_FALSE(MusicInit(MusicMixRate, 32, 0)) << "a second start is refused";
-    Song* song = MusicLoadSong(path.c_str());
+    Music* song = MusicLoadSong(path.c_str());
     ASSERT_NE(song, nullptr);
     EXPECT_TRUE(MusicSetMasterVolume(song, 250));
     EXPECT_TRUE(MusicPlaySong(song));
@@ -169,7 +169,7 @@ TEST_F(MusicTest, LiveMixerPlaysAndFollowsTheVolume)
     ::unsetenv("SDL_AUDIODRIVER");
     ::unsetenv("SDL_DISKAUDIOFILE");
     if (!MusicHasDevice()) GTEST_SKIP() << "SDL has no disk audio driver here";
-    Song* song = MusicLoadSong(path.c_str());
+    Music* song = MusicLoadSong(path.c_str());
     ASSERT_NE(song, nullptr);
     ASSERT_TRUE(MusicSetMasterVolume(song, 256));
     ASSERT_TRUE(MusicPlaySong(song));
