@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -315,4 +316,58 @@ TEST_F(MeshOnDevice, ProgressSquareWithAMissingPictureDrawsNothing)
     EXPECT_TRUE(Near(Pixel(frame, 0.5f, 0.5f), 0xFF0000));
     EXPECT_TRUE(Near(Pixel(frame, 0.1f, 0.1f), 0xFF0000));
     EXPECT_EQ(made.recorder->CallsNamed("DrawIndexedPrimitive").size(), 1u);
+}
+
+TEST_F(MeshOnDevice, ApplyStateAndTheStageSettingsOfTheMultiStagePath)
+{
+    for (dword stages : {8u, 2u}) {
+        Prepare(stages);
+        const float scroll[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 1};
+        mesh->SetTextureMatrix(scroll);
+        mesh->SetShadeMode(ShadeMode::Flat);
+        mesh->material.SetPower(8.0f);
+        mesh->material.SetMap(engine->GetTextureManager()->Load("STOCKTEX_GRID"), Map_Texture);
+        mesh->material.SetMap(engine->GetTextureManager()->Load("STOCKTEX_BLOB"), Map_Reflection);
+        mesh->Draw();
+        const auto& calls = made.recorder->Calls();
+        ASSERT_GE(calls.size(), 6u);
+        // ApplyState: world matrix 0, material, specular, shaders, shade mode.
+        EXPECT_EQ(calls[0].name, "SetTransform");
+        EXPECT_EQ(calls[0].args[0], TransformType::World0);
+        EXPECT_EQ(calls[1].name, "SetMaterial");
+        EXPECT_EQ(calls[2], (RecordedCall{"SetRenderState", {RenderState::SpecularEnable, 1}, {}}));
+        EXPECT_EQ(calls[3], (RecordedCall{"SetVertexShader", {0x1458}, {}}));
+        EXPECT_EQ(calls[4], (RecordedCall{"SetPixelShader", {0}, {}}));
+        EXPECT_EQ(calls[5], (RecordedCall{"SetRenderState", {RenderState::ShadeMode, ShadeMode::Flat}, {}}));
+
+        // The reflection goes on stage 1 (no second texture): sphere-map matrix, two
+        // coordinates, camera-space normals; stage 2 is disabled.
+        std::vector<std::uint32_t> transforms;
+        std::size_t draw = 0;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].name == "SetTransform") transforms.push_back(calls[i].args[0]);
+            if (calls[i].name == "DrawIndexedPrimitive") draw = transforms.size();
+        }
+        ASSERT_GT(draw, 0u);
+        const std::vector<std::uint32_t> before(transforms.begin(), transforms.begin() + draw);
+        EXPECT_EQ(before, (std::vector<std::uint32_t>{TransformType::World0, 16, 17}));
+        const std::vector<std::uint32_t> after(transforms.begin() + draw, transforms.end());
+        EXPECT_EQ(after, stages >= 4 ? (std::vector<std::uint32_t>{16, 17, 18}) : (std::vector<std::uint32_t>{16, 17}));
+        const auto sent = made.recorder->CallsNamed("SetTransform");
+        EXPECT_EQ(sent[1].matrix[8], 0.25f);  // the mesh's texture matrix on stage 0
+        EXPECT_EQ(sent[2].matrix[13], 0.5f);  // the sphere map's v offset on stage 1
+        auto has = [&](const RecordedCall& c) { return std::find(calls.begin(), calls.end(), c) != calls.end(); };
+        EXPECT_TRUE(has(RecordedCall{"SetTextureStageState", {1, TextureStageState::TextureTransformFlags, 2}, {}}));
+        EXPECT_TRUE(has(RecordedCall{"SetTextureStageState", {1, TextureStageState::TexCoordIndex, 0x10000}, {}}));
+        EXPECT_TRUE(has(RecordedCall{"SetTextureStageState", {2, TextureStageState::ColorOp, TextureOp::Disable}, {}}));
+        EXPECT_EQ(engine->GetTextureMatrix(0).m[2][0], 0.0f);  // reset to identity after the pass
+    }
+}
+
+TEST_F(MeshOnDevice, TranslucentWithoutMapsTakesItsAlphaFromTheTextureFactor)
+{
+    Prepare(8);
+    mesh->material.opacity = 0.5f;
+    const auto frame = DrawAndRead("mesh_translucent_no_maps");
+    EXPECT_TRUE(Near(Pixel(frame, 0.5f, 0.5f), 0xFF7F7F));  // half white over red
 }
