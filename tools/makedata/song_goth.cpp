@@ -378,6 +378,8 @@ GothSong ComposeGothSong() {
     Score s(kChannelCount);
     static const int kPan[kChannelCount] = {128, 144, 172, 104, 128, 72, 128, 184, 56, 128, 200, 92, 164, 112, 112, 148, 128, 92, 184, 176};
     for (int ch = 0; ch < kChannelCount; ++ch) s.SetPan(ch, kPan[ch]);
+    // Headroom: players mix at different levels (xmp louder than libopenmpt); keep both clear of clipping.
+    s.SetGain(0.88);
     Band band(s);
     Intro(s, band);
     Hall(s, band);

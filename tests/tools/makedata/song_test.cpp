@@ -234,7 +234,7 @@ TEST_F(Song, SecondPlayerRendersIt) {
     for (double t = 0.0; t < 209.0; t += 5.0) {
         EXPECT_GT(xmtest::RmsSeconds(audio, t, std::min(t + 5.0, 209.0)), 0.01) << "xmp, window from " << t << " s";
     }
-    EXPECT_LT(xmtest::Peak(audio), 1.0);
+    EXPECT_LT(xmtest::Peak(audio), 0.99);  // 16-bit output: a clipped sample would read 32767 / 32768
     EXPECT_GT(xmtest::RmsSeconds(audio, 160.0, 190.0), 2.0 * xmtest::RmsSeconds(audio, 197.0, 207.0));
 
     // The second player reads the relative note and finetune the same way: the organ's A-3 is 220 Hz.
