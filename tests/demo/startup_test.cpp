@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/os/clock.h"
+#include "tests/demo/virtual_display.h"
 
 namespace fs = std::filesystem;
 
@@ -141,40 +142,12 @@ TEST_F(ShowRunTest, WithoutADisplayTheShowDoesNotRunUnseen)
 // termination request takes the close path: exit code 0, no fatal error.
 TEST_F(ShowRunTest, OnAVirtualDisplayTheShowRunsAndClosesCleanly)
 {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     WriteConfig();
-    std::string display;
-    pid_t server = -1;
-    for (int n = 150 + ::getpid() % 50; n < 260 && display.empty(); ++n) {
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        struct stat st{};
-        if (::stat(socket.c_str(), &st) == 0) continue;
-        server = ::fork();
-        if (server == 0) {
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            std::string name = ":" + std::to_string(n);
-            ::execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                    (char*)nullptr);
-            ::_exit(127);
-        }
-        for (int i = 0; i < 100 && display.empty(); ++i) {
-            if (::stat(socket.c_str(), &st) == 0) display = ":" + std::to_string(n);
-            else if (::waitpid(server, nullptr, WNOHANG) == server) break;
-            else Sleep(50);
-        }
-        if (display.empty()) {
-            ::kill(server, SIGTERM);
-            ::waitpid(server, nullptr, 0);
-            server = -1;
-        }
-    }
-    if (display.empty()) GTEST_SKIP() << "Xvfb did not start";
+    VirtualDisplay server(150 + ::getpid() % 50);
+    const std::string& display = server.Name();
+    if (display.empty()) GTEST_SKIP() << "no Xvfb";
     RunResult r = RunShow(program, folder.string(),
                           {{"VORN_HEADLESS", "1"}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}}, 4000, 60000);
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(r.errors.find("Fatal Error"), std::string::npos) << r.errors;
