@@ -53,7 +53,7 @@ TEST(MainWindowDeathTest, CentredWindowSizedToTheResolution)
     if (const char* given = std::getenv("VORN_TEST_XDISPLAY")) {
         name = given;
     } else {
-        server = std::make_unique<VirtualDisplay>(260 + ::getpid() % 50);
+        server = std::make_unique<VirtualDisplay>();
         name = server->Name();
     }
     if (name.empty()) GTEST_SKIP() << "no Xvfb";

@@ -143,7 +143,7 @@ TEST_F(ShowRunTest, WithoutADisplayTheShowDoesNotRunUnseen)
 TEST_F(ShowRunTest, OnAVirtualDisplayTheShowRunsAndClosesCleanly)
 {
     WriteConfig();
-    VirtualDisplay server(150 + ::getpid() % 50);
+    VirtualDisplay server;
     const std::string& display = server.Name();
     if (display.empty()) GTEST_SKIP() << "no Xvfb";
     RunResult r = RunShow(program, folder.string(),

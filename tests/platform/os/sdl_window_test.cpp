@@ -14,56 +14,11 @@
 #include "platform/os/messages.h"
 #include "platform/os/sdl_window.h"
 #include "platform/os/window.h"
+#include "tests/demo/virtual_display.h"
 
 namespace {
 
 intptr_t Quiet(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) { return DefWindowProc(w, m, wp, lp); }
-
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-        for (int n = 90 + ::getpid() % 50; n < 200 && display_.empty(); ++n) {
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            struct stat st{};
-            if (::stat(socket.c_str(), &st) == 0) continue;  // taken
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                std::string name = ":" + std::to_string(n);
-                ::execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                        (char*)nullptr);
-                ::_exit(127);
-            }
-            for (int i = 0; i < 100; ++i) {  // up to 5 s for the server to come up
-                if (::stat(socket.c_str(), &st) == 0) {
-                    pid_ = pid;
-                    display_ = ":" + std::to_string(n);
-                    break;
-                }
-                int status;
-                if (::waitpid(pid, &status, WNOHANG) == pid) break;  // it gave up (display taken)
-                Sleep(50);
-            }
-            if (display_.empty()) {
-                ::kill(pid, SIGTERM);
-                ::waitpid(pid, nullptr, 0);
-            }
-        }
-    }
-    ~VirtualDisplay()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // Runs in a fresh child process (threadsafe death-test style), so SDL starts here with this display. Returns the
 // number of the first failed check, 0 when all hold.
