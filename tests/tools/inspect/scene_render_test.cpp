@@ -1,0 +1,266 @@
+// vorn-inspect scene and render, run as programs on a scene file made by the data
+// generator's 3DS writer: a textured floor, a box, a light and two cameras, laid out as
+// the show's data is (geometry/ beside textures/).
+#include "tests/tools/inspect/run_tool.h"
+
+#include "platform/gfx/image_file.h"
+#include "tools/makedata/scene3ds_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Engine-space triangles, stored so that the loader gives them back as given; each is
+// wound so that it faces away from `inside`.
+void AddOutwardFaces(Mesh3ds& mesh, const std::vector<Vector3>& engineVertices,
+                     const std::vector<std::array<word, 3>>& triangles, const Vector3& inside)
+{
+    for (const Vector3& v : engineVertices) mesh.vertices.push_back(FileVector(v));
+    for (const auto& t : triangles) {
+        const Vector3& a = engineVertices[t[0]];
+        const Vector3 n = (engineVertices[t[1]] - a).Cross(engineVertices[t[2]] - a);
+        const bool outward = n.Dot(a - inside) > 0.0f;
+        mesh.faces.push_back(outward ? FileFace(t[0], t[1], t[2]) : FileFace(t[0], t[2], t[1]));
+    }
+}
+
+// A 20 x 20 floor at y = 0 with a checker texture, a red box of side 2 on it (y 0 to 2),
+// an omni light above, the camera "Front" looking at the box and "Away" looking off
+// into the empty sky.
+Scene3ds BoxOnFloor()
+{
+    Scene3ds file;
+    file.ambient = Color3ds{0.2f, 0.2f, 0.2f, ColorChunkKind::Float};
+    file.AddMaterial("floor").Diffuse({1, 1, 1}).Ambient({1, 1, 1}).Map(0, "checker.png");
+    file.AddMaterial("red").Diffuse({1, 0, 0}).Ambient({1, 0, 0}).Map(5, "missing.jpg");
+
+    Mesh3ds& floor = file.AddMesh("Floor");
+    AddOutwardFaces(floor, {{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}}, {{0, 1, 2}, {0, 2, 3}},
+                    Vector3(0, -1, 0));
+    floor.texCoords = {FileTexCoord({0, 0}), FileTexCoord({0, 4}), FileTexCoord({4, 4}), FileTexCoord({4, 0})};
+    floor.SetMaterial("floor");
+
+    Mesh3ds& box = file.AddMesh("Box01");
+    std::vector<Vector3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back((i & 1) ? 1.0f : -1.0f, (i & 2) ? 2.0f : 0.0f, (i & 4) ? 1.0f : -1.0f);
+    std::vector<std::array<word, 3>> triangles;
+    const word quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}};
+    for (const auto& q : quads) {
+        triangles.push_back({q[0], q[1], q[2]});
+        triangles.push_back({q[0], q[2], q[3]});
+    }
+    AddOutwardFaces(box, corners, triangles, Vector3(0, 1, 0));
+    box.SetMaterial("red");
+
+    Light3ds& light = file.AddLight("Omni01");
+    light.position = FileVector({3, 8, -4});
+    light.shadowed = true;
+    Camera3ds& front = file.AddCamera("Front");
+    front.position = FileVector({0, 6, -10});
+    front.target = FileVector({0, 1, 0});
+    front.lens = 35.0f;
+    Camera3ds& away = file.AddCamera("Away");
+    away.position = FileVector({0, 6, -10});
+    away.target = FileVector({0, 20, -30});
+    file.AddPath("Route", {FileVector({0, 0, 0}), FileVector({1, 2, 3}), FileVector({4, 5, 6})});
+    return file;
+}
+
+class InspectScene : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tool = InspectPath();
+        if (tool.empty()) GTEST_SKIP() << "VORN_SHOW_DIR is not set (CTest sets it)";
+        ASSERT_TRUE(fs::exists(tool)) << tool << " is not built";
+        root = fs::temp_directory_path() / ("vorn_inspect_scene_" + std::to_string(::getpid()));
+        fs::create_directories(root / "geometry");
+        fs::create_directories(root / "textures");
+        std::string error;
+        scene = (root / "geometry" / "box.3ds").string();
+        ASSERT_TRUE(WriteScene3dsFile(BoxOnFloor(), scene, error)) << error;
+        std::vector<std::uint32_t> checker(16 * 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) checker[y * 16 + x] = ((x / 8 + y / 8) % 2) ? 0xFFFFFFFFu : 0xFF4080FFu;
+        ASSERT_TRUE(gfx::WritePngFile((root / "textures" / "checker.png").string(), checker.data(), 16, 16,
+                                      gfx::PngAlpha::Opaque, &error));
+    }
+    void TearDown() override
+    {
+        if (!root.empty()) fs::remove_all(root);
+    }
+
+    std::string tool;
+    fs::path root;
+    std::string scene;
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(InspectScene, PrintsWhatTheLoaderMade)
+{
+    const ToolResult r = RunTool(tool, {"scene", scene});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string& j = r.out;
+    EXPECT_EQ(j.front(), '{');
+    EXPECT_EQ(j.substr(j.size() - 2), "}\n");
+    EXPECT_EQ(std::count(j.begin(), j.end(), '\n'), 1);
+    EXPECT_TRUE(Contains(j, "{\"ambient\": [0.200000003, 0.200000003, 0.200000003, 1], \"activeCamera\": \"Front\", "
+                            "\"meshes\": [{\"name\": \"Floor\", \"vertices\": 4, \"faces\": 2, \"position\": [0, 0, 0], "
+                            "\"min\": [-10, 0, -10], \"max\": [10, 0, 10], \"material\": {\"name\": \"floor\", "))
+        << j;
+    EXPECT_TRUE(Contains(j, "\"maps\": {\"0\": {\"file\": \"checker.png\", \"loaded\": true}}}}")) << j;
+    EXPECT_TRUE(Contains(j, "{\"name\": \"Box01\", \"vertices\": 8, \"faces\": 12, \"position\": [0, 0, 0], "
+                            "\"min\": [-1, 0, -1], \"max\": [1, 2, 1]"))
+        << j;
+    EXPECT_TRUE(Contains(j, "\"diffuse\": [1, 0, 0, 1]")) << j;
+    EXPECT_TRUE(Contains(j, "\"maps\": {\"5\": {\"file\": \"missing.jpg\", \"loaded\": false}}")) << j;
+    EXPECT_TRUE(Contains(j, "\"lights\": [{\"name\": \"Omni01\", \"type\": 1, \"position\": [3, 8, -4], "
+                            "\"color\": [1, 1, 1, 1], \"intensity\": 1, \"range\": 1000, \"theta\": 0, \"phi\": 0, "
+                            "\"castsShadows\": true}]"))
+        << j;
+    EXPECT_TRUE(Contains(j, "\"cameras\": [{\"name\": \"Front\", \"position\": [0, 6, -10], \"target\": [0, 1, 0], "
+                            "\"up\": [0, 1, 0], \"fov\": 0.761904776, \"near\": 1, \"far\": 10000}, {\"name\": \"Away\""))
+        << j;
+    EXPECT_TRUE(Contains(j, "\"paths\": [{\"name\": \"Route\", \"points\": 3, \"first\": [0, 0, 0], "
+                            "\"last\": [4, 5, 6]}]}"))
+        << j;
+}
+
+TEST_F(InspectScene, TexturesComeFromTheChosenFolder)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> extra;
+        bool besideFolder;  // keep ../textures beside the file's folder
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"../textures beside the file's folder", {}, true, true},
+        {"--textures naming another folder", {"--textures", "/nonexistent-folder"}, true, false},
+        {"the file's own folder when there is no ../textures", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.besideFolder) fs::remove_all(root / "textures");
+        std::vector<std::string> args = {"scene", scene};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ToolResult r = RunTool(tool, args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, std::string("\"file\": \"checker.png\", \"loaded\": ") +
+                                        (c.loaded ? "true" : "false")))
+            << r.out;
+    }
+    // The texture next to the scene file itself is found when there is no ../textures.
+    std::vector<std::uint32_t> pixel = {0xFF00FF00u};
+    std::string error;
+    ASSERT_TRUE(gfx::WritePngFile((root / "geometry" / "checker.png").string(), pixel.data(), 1, 1,
+                                  gfx::PngAlpha::Opaque, &error));
+    const ToolResult r = RunTool(tool, {"scene", scene});
+    EXPECT_TRUE(Contains(r.out, "\"file\": \"checker.png\", \"loaded\": true")) << r.out;
+    EXPECT_FALSE(fs::exists(scene + ".normals"));  // inspecting writes no cache
+}
+
+TEST_F(InspectScene, RefusedFilesAndWrongArguments)
+{
+    std::vector<byte> bytes;
+    std::string error;
+    ASSERT_TRUE(EncodeScene3ds(BoxOnFloor(), bytes, error));
+    const std::string cut = (root / "geometry" / "cut.3ds").string();
+    {
+        std::ofstream out(cut, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size() / 2));
+    }
+    for (const std::string command : {"scene", "render"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command, cut};
+        if (command == "render") args.push_back((root / "cut.png").string());
+        const ToolResult r = RunTool(tool, args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(Contains(r.err, "cut.3ds: chunk 0x")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+
+    struct Usage {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Usage usages[] = {
+        {{"scene"}, 2},
+        {{"scene", scene, "extra"}, 2},
+        {{"scene", scene, "--textures"}, 2},
+        {{"scene", "--help"}, 0},
+        {{"render", scene}, 2},
+        {{"render", scene, "out.png", "640"}, 2},
+        {{"render", scene, "out.png", "0", "480"}, 2},
+        {{"render", scene, "out.png", "64x", "48"}, 2},
+        {{"render", scene, "out.png", "--camera"}, 2},
+        {{"render", "--help"}, 0},
+        {{"scene", (root / "none.3ds").string()}, 1},
+    };
+    for (const Usage& u : usages) {
+        const ToolResult r = RunTool(tool, u.args);
+        EXPECT_EQ(r.exitCode, u.exitCode) << u.args.back() << "\n" << r.err;
+    }
+}
+
+TEST_F(InspectScene, RendersFromTheActiveOrTheNamedCamera)
+{
+    const std::string front = (root / "front.png").string();
+    ToolResult r = RunTool(tool, {"render", scene, front, "160", "120"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    gfx::Image image;
+    std::string error;
+    ASSERT_TRUE(gfx::LoadImageFile(front, &image, &error)) << error;
+    ASSERT_EQ(image.width, 160u);
+    ASSERT_EQ(image.height, 120u);
+    fs::create_directories("frames");
+    fs::copy_file(front, "frames/inspect_render_front.png", fs::copy_options::overwrite_existing);
+
+    auto red = [](std::uint32_t p) { return int((p >> 16) & 0xFF); };
+    auto green = [](std::uint32_t p) { return int((p >> 8) & 0xFF); };
+    auto blue = [](std::uint32_t p) { return int(p & 0xFF); };
+    // The box in the middle is red and lit; above the floor's far edge is the clear colour.
+    const std::uint32_t box = image.At(80, 55);
+    EXPECT_GT(red(box), 100);
+    EXPECT_LT(green(box), 20);
+    EXPECT_LT(blue(box), 20);
+    EXPECT_EQ(image.At(80, 2) & 0xFFFFFFu, 0u);
+    // The textured floor in the lower corners shows both checker colours somewhere.
+    bool sawBlueish = false, sawWhite = false;
+    for (std::uint32_t y = 100; y < 120; ++y)
+        for (std::uint32_t x = 0; x < 160; ++x) {
+            const std::uint32_t p = image.At(x, y);
+            if (blue(p) > red(p) + 40) sawBlueish = true;
+            if (red(p) > 150 && green(p) > 150 && blue(p) > 150) sawWhite = true;
+        }
+    EXPECT_TRUE(sawBlueish);
+    EXPECT_TRUE(sawWhite);
+
+    // The camera looking off into the sky sees nothing but the clear colour.
+    const std::string away = (root / "away.png").string();
+    r = RunTool(tool, {"render", scene, away, "80", "60", "--camera", "Away"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(gfx::LoadImageFile(away, &image, &error)) << error;
+    EXPECT_EQ(image.width, 80u);
+    for (std::uint32_t p : image.pixels) ASSERT_EQ(p & 0xFFFFFFu, 0u);
+
+    r = RunTool(tool, {"render", scene, away, "--camera", "Nobody"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Contains(r.err, "no camera named \"Nobody\"")) << r.err;
+}
+
+}  // namespace
