@@ -7,6 +7,7 @@
 #include "demo/loading_screen.h"
 #include "demo/window.h"
 #include "headers/3dari/3dengine.h"
+#include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/settings.h"
 #include "headers/3dari/textureman.h"
 #include "platform/os/clock.h"
@@ -73,7 +74,8 @@ bool StartUp()
     // 5.
     application.demo = new Demo(engine);
 
-    // 6. The scene loader takes the engine here (SetLoaderEngine) once the scene loader is part of the engine.
+    // 6. Every scene the parts load is built for this engine.
+    SetLoaderEngine(engine);
 
     // 7, 8.
     LoadingScreen loading(engine);
