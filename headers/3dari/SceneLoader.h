@@ -28,7 +28,11 @@
 // last file, the last rejection) lives in one object, TheSceneLoader(); loading is for
 // one thread, one file at a time, like the file helpers it reads through.
 //
-// What it does not do: no keyframes, smoothing groups, fog, map tiling or offsets. The
+// What it does not do: no keyframes, smoothing groups, fog, map tiling or offsets. The fog
+// chunk is skipped whole (its payload begins with plain floats, which read as chunk
+// headers would derail the walk), and so is the first sub-chunk of an object that is
+// neither a mesh, a light nor a camera; the object's later sub-chunks are met by the walk
+// and skipped. The
 // objects it makes are never freed by the engine (the show keeps them to the end);
 // DeleteLoadedScene frees a scene and everything in it for tools and tests.
 //

@@ -25,7 +25,6 @@ class Json {
 public:
     std::string text;
 
-    void Raw(const char* s) { text += s; }
     void Key(const char* key)
     {
         Comma();
@@ -48,23 +47,6 @@ public:
     {
         Comma();
         Quoted(s);
-    }
-    void Quoted(const std::string& s)
-    {
-        text += '"';
-        for (unsigned char c : s) {
-            if (c == '"' || c == '\\') {
-                text += '\\';
-                text += char(c);
-            } else if (c < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                text += buffer;
-            } else {
-                text += char(c);  // names are 8-bit text; bytes above 127 pass through
-            }
-        }
-        text += '"';
     }
     void Bool(bool b)
     {
@@ -106,6 +88,25 @@ public:
     }
 
 private:
+    void Quoted(const std::string& s)
+    {
+        text += '"';
+        for (unsigned char c : s) {
+            if (c == '"' || c == '\\') {
+                text += '\\';
+                text += char(c);
+            } else if (c < 0x20 || c > 0x7E) {
+                // Names are 8-bit text of no declared encoding: other bytes are written as
+                // the Latin-1 character of that number, so the output is always valid JSON.
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                text += buffer;
+            } else {
+                text += char(c);
+            }
+        }
+        text += '"';
+    }
     void Comma()
     {
         if (!fresh) text += ", ";

@@ -264,3 +264,20 @@ TEST_F(InspectScene, RendersFromTheActiveOrTheNamedCamera)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InspectScene, NamesAreWrittenAsValidJsonStrings)
+{
+    Scene3ds file = BoxOnFloor();
+    file.AddPath("Say \"hi\"\\ \xE9t\xE9\x01", {Vector3(0, 0, 0)});
+    std::string error;
+    ASSERT_TRUE(WriteScene3dsFile(file, scene, error)) << error;
+    const ToolResult r = RunTool(tool, {"scene", scene});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "{\"name\": \"Say \\\"hi\\\"\\\\ \\u00e9t\\u00e9\\u0001\", \"points\": 1, "
+                                "\"first\": [0, 0, 0], \"last\": [0, 0, 0]}"))
+        << r.out;
+}
+
+}  // namespace
