@@ -2,6 +2,7 @@
 // client area of exactly the configured resolution.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -59,7 +60,13 @@ TEST(MainWindowDeathTest, CentredWindowSizedToTheResolution)
     if (name.empty()) GTEST_SKIP() << "no Xvfb";
     ::setenv("VORN_TEST_XDISPLAY", name.c_str(), 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(CheckMainWindow(name)), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            int failed = CheckMainWindow(name);
+            if (failed) std::fprintf(stderr, "check %d failed\n", failed);
+            std::exit(failed);
+        },
+        testing::ExitedWithCode(0), "");
     ::unsetenv("VORN_TEST_XDISPLAY");
 }
 

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <memory>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -112,7 +113,13 @@ TEST(SdlWindowDeathTest, RealWindowOnAVirtualDisplay)
     if (name.empty()) GTEST_SKIP() << "no Xvfb";
     ::setenv("VORN_TEST_XDISPLAY", name.c_str(), 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(CheckRealWindow(name)), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            int failed = CheckRealWindow(name);
+            if (failed) std::fprintf(stderr, "check %d failed\n", failed);
+            std::exit(failed);
+        },
+        testing::ExitedWithCode(0), "");
     ::unsetenv("VORN_TEST_XDISPLAY");
 }
 
