@@ -158,7 +158,9 @@ FileHandle OpenScene(const std::string& fileName, dword& size)
 bool ReadMainChunk(Pass& pass, FlatWalk& walk)
 {
     const ChunkHeader header = ReadChunkHeader(pass.file);
-    if (TheFileReader().eof || header.id != Chunk_Main)
+    if (TheFileReader().eof)
+        return pass.Fail(Format("not a 3DS scene: %u bytes, fewer than a chunk header", pass.fileSize));
+    if (header.id != Chunk_Main)
         return pass.Fail(Format("not a 3DS scene: the first chunk is 0x%04X, not 0x%04X", header.id, Chunk_Main));
     if (header.length < ChunkHeaderSize) return pass.CheckFits(header, 0, pass.fileSize);
     walk.Enter(header, 0);

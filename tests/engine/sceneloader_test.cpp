@@ -518,6 +518,7 @@ TEST_F(SceneLoaderTest, RefusesFilesItCannotUse)
     const Case cases[] = {
         {"not a 3DS file", [] { return std::vector<byte>{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}; },
          "first chunk is 0x6568"},
+        {"an empty file", [] { return std::vector<byte>{}; }, "0 bytes, fewer than a chunk header"},
         {"no editor chunk",
          [] {
              ChunkWriter w;
