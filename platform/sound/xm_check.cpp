@@ -45,6 +45,8 @@ bool XmStructureComplete(const uint8_t* data, size_t size, std::string* why)
         uint64_t instrumentSize = U32(data + pos);
         uint32_t samples = U16(data + pos + 27);
         if (samples > 0 && instrumentSize < 33) return Fail(why, "instrument header too short for its samples");
+        // The sample header size follows the sample count only in instruments that have samples.
+        if (samples > 0 && pos + 33 > end) return Fail(why, "instrument header past the end of the file");
         uint64_t sampleHeaderSize = samples > 0 ? U32(data + pos + 29) : 0;
         if (samples > 0 && (sampleHeaderSize < 18 || samples > 16)) return Fail(why, "bad sample headers");
         pos += instrumentSize;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/os/clock.h"
 #include "platform/sound/music.h"
@@ -37,6 +41,26 @@ TEST_F(MusicTest, StructureCheckAcceptsTheFixture)
     auto xm = xmfixture::TinyXm();
     std::string why;
     EXPECT_TRUE(XmStructureComplete(xm.data(), xm.size(), &why)) << why;
+}
+
+// The check reads only the bytes it is given: every truncation of the fixture is placed so that its last byte
+// is the last readable one before an unmapped page, where a read past the end would fault.
+TEST_F(MusicTest, StructureCheckNeverReadsPastTheData)
+{
+    auto xm = xmfixture::TinyXm();
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t span = (xm.size() + page - 1) / page * page;
+    void* mapping = ::mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    uint8_t* base = static_cast<uint8_t*>(mapping);
+    ASSERT_EQ(::mprotect(base + span, page, PROT_NONE), 0);
+    for (size_t n = 0; n <= xm.size(); ++n) {
+        uint8_t* at = base + span - n;
+        std::copy(xm.begin(), xm.begin() + n, at);
+        std::string why;
+        EXPECT_EQ(XmStructureComplete(at, n, &why), n == xm.size()) << n << " bytes: " << why;
+    }
+    ::munmap(mapping, span + page);
 }
 
 TEST_F(MusicTest, ValidSongLoadsAndHandlesDieWhenFreed)
