@@ -67,6 +67,7 @@ public:
     }
 
     bool MakeCurrent() override { return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context); }
+    void ReleaseCurrent() override { eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
     void SwapBuffers() override {}
     void SetSwapInterval(int) override {}
     bool DrawableSize(int*, int*) const override { return false; }
@@ -101,6 +102,7 @@ public:
     }
 
     bool MakeCurrent() override { return SDL_GL_MakeCurrent(window, context) == 0; }
+    void ReleaseCurrent() override { SDL_GL_MakeCurrent(window, nullptr); }
     void SwapBuffers() override { SDL_GL_SwapWindow(window); }
     void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
     bool DrawableSize(int* width, int* height) const override {

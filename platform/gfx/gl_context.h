@@ -21,6 +21,9 @@ class GlContext {
 public:
     virtual ~GlContext() = default;
     virtual bool MakeCurrent() = 0;
+    // Leaves the thread with no current context of this kind. A thread cannot hold an EGL
+    // and a GLX context current at once, so switching between kinds releases first.
+    virtual void ReleaseCurrent() = 0;
     // Shows the window's back buffer (no-op headless).
     virtual void SwapBuffers() = 0;
     // 0 disables vertical sync, 1 waits for one retrace (no-op headless).

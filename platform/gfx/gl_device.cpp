@@ -176,6 +176,8 @@ Result GlDevice::Create(const PresentParameters& p, SDL_Window* window, GlDevice
 bool GlDevice::Init(const PresentParameters& p, SDL_Window* sdlWindow, std::string* reason) {
     params = p;
     window = sdlWindow;
+    if (g_currentDevice) g_currentDevice->context->ReleaseCurrent();
+    g_currentDevice = nullptr;
     context = window ? GlContext::CreateForWindow(window, reason) : GlContext::CreateHeadless(reason);
     if (!context) return false;
     g_currentDevice = this;
@@ -390,6 +392,7 @@ GlDevice::~GlDevice() {
 
 void GlDevice::Activate() {
     if (g_currentDevice == this) return;
+    if (g_currentDevice) g_currentDevice->context->ReleaseCurrent();
     if (context) context->MakeCurrent();
     g_currentDevice = this;
 }
