@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -135,6 +136,30 @@ TEST_F(ShowRunTest, WithoutADisplayTheShowDoesNotRunUnseen)
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.errors.find(std::string(Prefix) + "No window to show the 3D Engine in\n"), std::string::npos)
+        << r.errors;
+}
+
+// A resolution that the display offers in no mode: the engine's own reason in the box, exit code 0, no loop.
+TEST_F(ShowRunTest, UnsupportedDisplayModeIsAFatalErrorWithExitCodeZero)
+{
+    WriteConfig();
+    {
+        std::ifstream in(folder / "ve3dinit.conf");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t at = text.find("resolution = 800x600");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 20, "resolution = 12345x6789");
+        std::ofstream(folder / "ve3dinit.conf", std::ios::trunc) << text;
+    }
+    VirtualDisplay server;
+    const std::string& display = server.Name();
+    if (display.empty()) GTEST_SKIP() << "no Xvfb";
+    RunResult r = RunShow(program, folder.string(),
+                          {{"VORN_HEADLESS", "1"}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}}, -1, 60000);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.errors.find(std::string(Prefix) + "Requested video mode parameters not available\n"),
+              std::string::npos)
         << r.errors;
 }
 
