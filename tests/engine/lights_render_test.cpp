@@ -4,7 +4,7 @@
 
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/geometry.h"
-#include "platform/gfx/image_file.h"
+#include "tests/engine/recording_device.h"
 
 #include <gtest/gtest.h>
 
@@ -36,34 +36,21 @@ int B(std::uint32_t argb) { return int(argb & 0xFF); }
 class LitEngine : public ::testing::Test {
 protected:
     void SetUp() override {
-        gfx::PresentParameters params;
-        params.backBufferWidth = kWidth;
-        params.backBufferHeight = kHeight;
-        params.backBufferFormat = gfx::Format::X8R8G8B8;
-        params.enableAutoDepthStencil = true;
-        params.autoDepthStencilFormat = gfx::Format::D24S8;
-        gfx::GraphicsDevice* device = nullptr;
-        std::string reason;
-        gfx::CreateGlDevice(params, nullptr, &device, &reason);
-        ASSERT_NE(device, nullptr) << "no headless GL device: " << reason;
-        EngineSetup setup;
-        setup.device.reset(device);
-        setup.backBufferFormat = gfx::Format::X8R8G8B8;
-        setup.depthFormat = gfx::Format::D24S8;
-        engine.Start(std::move(setup));
-        engine.ClearColor(0xFF000000u);
-        engine.ClearDepthStencil(1.0f, 0);
+        made = MakeRecordedEngine(kWidth, kHeight);
+        ASSERT_NE(made.engine, nullptr);
+        engine = made.engine.get();
+        engine->ClearColor(0xFF000000u);
+        engine->ClearDepthStencil(1.0f, 0);
     }
 
+    // The frame as ARGB pixels, top row first; also written to frames/<name>.png.
     std::vector<std::uint32_t> Frame(const std::string& name) {
-        std::vector<std::uint32_t> pixels;
-        std::uint32_t w = 0, h = 0;
-        EXPECT_EQ(engine.GetDevice()->ReadBackBuffer(&pixels, &w, &h), gfx::Result::Ok);
-        EXPECT_EQ(w, kWidth);
-        EXPECT_EQ(h, kHeight);
         std::filesystem::create_directories("frames");
-        std::string reason;
-        gfx::WritePngFile("frames/" + name + ".png", pixels.data(), w, h, gfx::PngAlpha::Opaque, &reason);
+        SaveFrame(*engine, "frames/" + name);
+        std::uint32_t w = 0;
+        std::vector<std::uint32_t> pixels = ReadFrame(*engine, &w);
+        EXPECT_EQ(w, kWidth);
+        EXPECT_EQ(pixels.size(), std::size_t(kWidth) * kHeight);
         return pixels;
     }
     static std::uint32_t At(const std::vector<std::uint32_t>& p, std::uint32_t x, std::uint32_t y) {
@@ -75,13 +62,13 @@ protected:
     void DrawWall(float z) {
         gfx::MaterialRecord material{};
         material.diffuse = {1, 1, 1, 1};
-        engine.SetMaterial(material);
-        engine.SetCulling(0);
-        engine.SetLighting(1);
-        engine.SetColorVertex(0);
-        engine.SetTexture(0, nullptr);
-        engine.SetColorOp(0, gfx::TextureOp::SelectArg1, gfx::TextureArg::Diffuse, gfx::TextureArg::Current);
-        engine.SetWorldMatrix(Matrix4(), 0);
+        engine->SetMaterial(material);
+        engine->SetCulling(0);
+        engine->SetLighting(1);
+        engine->SetColorVertex(0);
+        engine->SetTexture(0, nullptr);
+        engine->SetColorOp(0, gfx::TextureOp::SelectArg1, gfx::TextureArg::Diffuse, gfx::TextureArg::Current);
+        engine->SetWorldMatrix(Matrix4(), 0);
         constexpr int n = 40;
         const float s = z;  // wide enough to cover the 45° view
         std::vector<Vertex> vertices;
@@ -97,11 +84,12 @@ protected:
                 const word a = word(j * (n + 1) + i), b = word(a + 1), c = word(a + n + 1), d = word(c + 1);
                 indices.insert(indices.end(), {a, b, d, a, d, c});
             }
-        ASSERT_TRUE(engine.DrawIndexedVertices(vertices.data(), indices.data(), dword(vertices.size()),
+        ASSERT_TRUE(engine->DrawIndexedVertices(vertices.data(), indices.data(), dword(vertices.size()),
                                                dword(indices.size())));
     }
 
-    Engine engine;
+    RecordedEngine made;
+    Engine* engine = nullptr;  // made.engine
 };
 
 }  // namespace
@@ -112,16 +100,16 @@ TEST_F(LitEngine, DirectionalLightColourAndDirection) {
     DirectionalLight light(Vector3(0, 0, 1));
     light.SetColor(ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f));
     light.SetIntensity(0.8f);
-    light.Apply(0, &engine);
+    light.Apply(0, engine);
     DrawWall(10.0f);
     auto lit = Frame("light_directional");
     EXPECT_TRUE(Near(At(lit, kWidth / 2, kHeight / 2), 204, 102, 51));
 
     // Turned by a quarter around y, the light grazes the wall: black.
-    engine.ClearColor(0xFF000000u);
-    engine.ClearDepthStencil(1.0f, 0);
+    engine->ClearColor(0xFF000000u);
+    engine->ClearDepthStencil(1.0f, 0);
     light.RotateDirection(0, 3.14159265f / 2, 0);
-    light.Apply(0, &engine);
+    light.Apply(0, engine);
     DrawWall(10.0f);
     auto grazing = Frame("light_directional_grazing");
     EXPECT_TRUE(Near(At(grazing, kWidth / 2, kHeight / 2), 0, 0, 0));
@@ -132,7 +120,7 @@ TEST_F(LitEngine, OmniLightRangeAndAttenuation) {
     // centre d = 4, so the wall gets 1/(0 + 0.25·4) = 1 of the colour.
     OmniLight light(Vector3(0, 0, 6), 100.0f, 0.0f, 0.25f, 0.0f);
     light.SetColor(ColorRGBA(0.0f, 1.0f, 0.5f, 1.0f));
-    light.Apply(0, &engine);
+    light.Apply(0, engine);
     DrawWall(10.0f);
     auto near = Frame("light_omni");
     EXPECT_TRUE(Near(At(near, kWidth / 2, kHeight / 2), 0, 255, 127));
@@ -140,10 +128,10 @@ TEST_F(LitEngine, OmniLightRangeAndAttenuation) {
     EXPECT_LT(G(At(near, 5, kHeight / 2)), 200);
 
     // Out of range: the light adds nothing.
-    engine.ClearColor(0xFF000000u);
-    engine.ClearDepthStencil(1.0f, 0);
+    engine->ClearColor(0xFF000000u);
+    engine->ClearDepthStencil(1.0f, 0);
     light.SetRange(3.0f);
-    light.Apply(0, &engine);
+    light.Apply(0, engine);
     DrawWall(10.0f);
     auto far = Frame("light_omni_out_of_range");
     EXPECT_TRUE(Near(At(far, kWidth / 2, kHeight / 2), 0, 0, 0));
@@ -153,7 +141,7 @@ TEST_F(LitEngine, TargetSpotLightsOnlyItsCone) {
     // Spot at the camera aimed at the wall's centre: the centre is inside the cone, the
     // edges of the view are outside the 20° outer cone.
     TargetSpotLight light(Vector3(0, 0, 0), Vector3(0, 0, 10), 0.2f, 0.35f, 1000.0f, 1.0f, 0.0f, 0.0f);
-    light.Apply(0, &engine);
+    light.Apply(0, engine);
     DrawWall(10.0f);
     auto frame = Frame("light_target_spot");
     EXPECT_TRUE(Near(At(frame, kWidth / 2, kHeight / 2), 255, 255, 255));
@@ -168,7 +156,7 @@ TEST_F(LitEngine, OmniMarkerGlowsAtTheLight) {
     light.Translate(0, 0, 5);
     light.SetColor(ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f));
     light.SetIntensity(2.0f);
-    light.DrawMarker(&engine, 4.0f);
+    light.DrawMarker(engine, 4.0f);
     auto frame = Frame("light_marker_omni");
     EXPECT_TRUE(Near(At(frame, kWidth / 2, kHeight / 2), 255, 255, 127, 6));
     // The glow falls off: dim a dozen pixels out, black at the corners of the view.
@@ -177,9 +165,9 @@ TEST_F(LitEngine, OmniMarkerGlowsAtTheLight) {
     EXPECT_TRUE(Near(At(frame, 2, 2), 0, 0, 0));
 
     // The marker follows the light: moved to the right, the glow moves right too.
-    engine.ClearColor(0xFF000000u);
+    engine->ClearColor(0xFF000000u);
     light.Translate(3, 0, 0);
-    light.DrawMarker(&engine, 4.0f);
+    light.DrawMarker(engine, 4.0f);
     auto moved = Frame("light_marker_omni_moved");
     double weight = 0, weightedX = 0;
     for (std::uint32_t x = 0; x < kWidth; ++x) {
@@ -197,12 +185,12 @@ TEST_F(LitEngine, DirectionalMarkerIsDrawn) {
     // camera 0.3 from the origin it shows as red and blue pixels around the centre.
     Matrix4 projection;
     PerspectiveMatrix(projection, 0.7853982f, 1.3333334f, 0.01f, 100.0f);
-    engine.SetProjectionMatrix(projection);
+    engine->SetProjectionMatrix(projection);
     Matrix4 view;
     view.SetTranslation(0, 0, 0.3f);
-    engine.SetViewMatrix(view);
+    engine->SetViewMatrix(view);
     DirectionalLight light(Vector3(0, 1, 1));
-    light.DrawMarker(&engine, 1.0f);
+    light.DrawMarker(engine, 1.0f);
     auto frame = Frame("light_marker_directional");
     int coloured = 0;
     for (std::uint32_t p : frame) coloured += (R(p) > 0 || B(p) > 0) ? 1 : 0;

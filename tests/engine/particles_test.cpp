@@ -5,7 +5,6 @@
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/geometry.h"
 #include "headers/3dari/textureman.h"
-#include "platform/gfx/image_file.h"
 #include "tests/engine/recording_device.h"
 
 #include <gtest/gtest.h>
@@ -261,25 +260,12 @@ class SpritesOnDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gfx::PresentParameters params;
-        params.backBufferWidth = kWidth;
-        params.backBufferHeight = kHeight;
-        params.backBufferFormat = gfx::Format::X8R8G8B8;
-        params.enableAutoDepthStencil = true;
-        params.autoDepthStencilFormat = gfx::Format::D24S8;
-        gfx::GraphicsDevice* device = nullptr;
-        std::string reason;
-        gfx::CreateGlDevice(params, nullptr, &device, &reason);
-        ASSERT_NE(device, nullptr) << "no headless GL device: " << reason;
-        auto recorder = std::make_unique<RecordingDevice>(std::unique_ptr<gfx::GraphicsDevice>(device));
-        recording = recorder.get();
-        EngineSetup setup;
-        setup.device = std::move(recorder);
-        setup.backBufferFormat = gfx::Format::X8R8G8B8;
-        setup.depthFormat = gfx::Format::D24S8;
-        engine.Start(std::move(setup));
-        engine.ClearColor(0xFF000000u);
-        engine.ClearDepthStencil(1.0f, 0);
+        made = MakeRecordedEngine(kWidth, kHeight);
+        ASSERT_NE(made.engine, nullptr);
+        engine = made.engine.get();
+        recording = made.recorder;
+        engine->ClearColor(0xFF000000u);
+        engine->ClearDepthStencil(1.0f, 0);
         recording->ClearCalls();
     }
     void TearDown() override
@@ -291,7 +277,7 @@ protected:
     gfx::Texture* White()
     {
         if (white) return white;
-        EXPECT_EQ(engine.GetDevice()->CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Default, &white),
+        EXPECT_EQ(engine->GetDevice()->CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Default, &white),
                   gfx::Result::Ok);
         gfx::LockedRect rect{};
         EXPECT_EQ(white->LockRect(0, &rect), gfx::Result::Ok);
@@ -302,15 +288,12 @@ protected:
         return white;
     }
 
+    // The frame as ARGB pixels, top row first; also written to frames/<name>.png.
     std::vector<std::uint32_t> Frame(const std::string& name)
     {
-        std::vector<std::uint32_t> pixels;
-        std::uint32_t w = 0, h = 0;
-        EXPECT_EQ(engine.GetDevice()->ReadBackBuffer(&pixels, &w, &h), gfx::Result::Ok);
         std::filesystem::create_directories("frames");
-        std::string reason;
-        gfx::WritePngFile("frames/" + name + ".png", pixels.data(), w, h, gfx::PngAlpha::Opaque, &reason);
-        return pixels;
+        SaveFrame(*engine, "frames/" + name);
+        return ReadFrame(*engine);
     }
 
     // Width in pixels of the lit run along row y.
@@ -321,7 +304,8 @@ protected:
         return n;
     }
 
-    Engine engine;
+    RecordedEngine made;
+    Engine* engine = nullptr;              // made.engine
     RecordingDevice* recording = nullptr;  // owned by the engine
     gfx::Texture* white = nullptr;
 };
@@ -330,7 +314,7 @@ protected:
 
 TEST_F(SpritesOnDevice, DrawSequence)
 {
-    ParticleSystem system(&engine);
+    ParticleSystem system(engine);
     MakeDeterministic(system);
     system.Draw();  // no particles: nothing at all
     EXPECT_TRUE(recording->Calls().empty()) << ToString(recording->Calls());
@@ -380,7 +364,7 @@ TEST_F(SpritesOnDevice, SpritesShrinkWithDistanceAndAddUp)
 {
     // Two emitters, one twice as far as the other, each leaving one particle that stays
     // where it was emitted; the default camera looks along +z from the origin.
-    ParticleSystem nearSystem(&engine), farSystem(&engine);
+    ParticleSystem nearSystem(engine), farSystem(engine);
     for (ParticleSystem* s : {&nearSystem, &farSystem}) {
         MakeDeterministic(*s);
         s->SetEmitCount(1.0f);
@@ -426,8 +410,8 @@ TEST_F(SpritesOnDevice, SpritesShrinkWithDistanceAndAddUp)
 TEST_F(SpritesOnDevice, ABurstOfGlowingSprites)
 {
     // The graveyard's look: the blob texture, a slow rising stream with spread, fading.
-    ParticleSystem system(&engine);
-    system.SetSpriteTexture(engine.GetTextureManager()->Load("STOCKTEX_BLOB"));
+    ParticleSystem system(engine);
+    system.SetSpriteTexture(engine->GetTextureManager()->Load("STOCKTEX_BLOB"));
     system.SetPosition(Vector3(0.0f, -3.0f, 15.0f));
     system.SetDirection(Vector3(0.0f, 0.15f, 0.0f));
     system.SetSpread(1.0f);

@@ -8,7 +8,6 @@
 #include "headers/3dari/lights.h"
 #include "headers/3dari/mesh.h"
 #include "headers/3dari/path.h"
-#include "platform/gfx/image_file.h"
 #include "tests/engine/recording_device.h"
 
 #include <gtest/gtest.h>
@@ -96,42 +95,28 @@ class SceneOnDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gfx::PresentParameters params;
-        params.backBufferWidth = kWidth;
-        params.backBufferHeight = kHeight;
-        params.backBufferFormat = gfx::Format::X8R8G8B8;
-        params.enableAutoDepthStencil = true;
-        params.autoDepthStencilFormat = gfx::Format::D24S8;
-        gfx::GraphicsDevice* device = nullptr;
-        std::string reason;
-        gfx::CreateGlDevice(params, nullptr, &device, &reason);
-        ASSERT_NE(device, nullptr) << "no headless GL device: " << reason;
-        auto recorder = std::make_unique<RecordingDevice>(std::unique_ptr<gfx::GraphicsDevice>(device));
-        recording = recorder.get();
-        EngineSetup setup;
-        setup.device = std::move(recorder);
-        setup.backBufferFormat = gfx::Format::X8R8G8B8;
-        setup.depthFormat = gfx::Format::D24S8;
-        engine.Start(std::move(setup));
+        made = MakeRecordedEngine(kWidth, kHeight);
+        ASSERT_NE(made.engine, nullptr);
+        engine = made.engine.get();
+        recording = made.recorder;
         recording->ClearCalls();
     }
 
     void Clear()
     {
-        engine.ClearColor(0xFF000000u);
-        engine.ClearDepthStencil(1.0f, 0);
+        engine->ClearColor(0xFF000000u);
+        engine->ClearDepthStencil(1.0f, 0);
     }
 
+    // The frame as ARGB pixels, top row first; also written to frames/<name>.png.
     std::vector<std::uint32_t> Frame(const std::string& name)
     {
-        std::vector<std::uint32_t> pixels;
-        std::uint32_t w = 0, h = 0;
-        EXPECT_EQ(engine.GetDevice()->ReadBackBuffer(&pixels, &w, &h), gfx::Result::Ok);
-        EXPECT_EQ(w, kWidth);
-        EXPECT_EQ(h, kHeight);
         std::filesystem::create_directories("frames");
-        std::string reason;
-        gfx::WritePngFile("frames/" + name + ".png", pixels.data(), w, h, gfx::PngAlpha::Opaque, &reason);
+        SaveFrame(*engine, "frames/" + name);
+        std::uint32_t w = 0;
+        std::vector<std::uint32_t> pixels = ReadFrame(*engine, &w);
+        EXPECT_EQ(w, kWidth);
+        EXPECT_EQ(pixels.size(), std::size_t(kWidth) * kHeight);
         return pixels;
     }
     static std::uint32_t At(const std::vector<std::uint32_t>& p, Pixel at) { return p[std::size_t(at.y) * kWidth + at.x]; }
@@ -146,7 +131,8 @@ protected:
     }
     std::size_t CountCalls(const std::string& name) const { return recording->CallsNamed(name).size(); }
 
-    Engine engine;
+    RecordedEngine made;
+    Engine* engine = nullptr;              // made.engine
     RecordingDevice* recording = nullptr;  // owned by the engine
 };
 
@@ -300,14 +286,14 @@ TEST(SceneContainer, InitialValues)
 
 TEST_F(SceneOnDevice, ApplyLightsPacksSlotsAndDisablesTheNextDeviceLight)
 {
-    Scene scene(&engine);
+    Scene scene(engine);
     OmniLight a, b;
     SpotLight c;
     scene.AddLight(&a);
     scene.AddLight(&b);
     scene.AddLight(&c);
     // A device light above the scene's lights keeps its state.
-    engine.GetDevice()->LightEnable(5, true);
+    engine->GetDevice()->LightEnable(5, true);
     recording->ClearCalls();
     scene.ApplyLights();
     const std::vector<RecordedCall> expected = {
@@ -318,7 +304,7 @@ TEST_F(SceneOnDevice, ApplyLightsPacksSlotsAndDisablesTheNextDeviceLight)
     EXPECT_EQ(recording->Calls(), expected) << ToString(recording->Calls());
 
     // Nine added: device lights 0 to 7, and the "next" one, 8, is disabled.
-    Scene full(&engine);
+    Scene full(engine);
     std::vector<std::unique_ptr<OmniLight>> lights;
     for (int i = 0; i < 9; ++i) {
         lights.push_back(std::make_unique<OmniLight>());
@@ -334,8 +320,8 @@ TEST_F(SceneOnDevice, ApplyLightsPacksSlotsAndDisablesTheNextDeviceLight)
 
 TEST_F(SceneOnDevice, RenderWithoutCameraSetsOnlyTheAmbient)
 {
-    Scene scene(&engine);
-    Mesh mesh(&engine);
+    Scene scene(engine);
+    Mesh mesh(engine);
     MakeBox(mesh);
     OmniLight light;
     scene.AddMesh(&mesh);
@@ -350,7 +336,7 @@ TEST_F(SceneOnDevice, RenderWithoutCameraSetsOnlyTheAmbient)
 
 TEST_F(SceneOnDevice, RenderSendsTheCameraViewAndProjection)
 {
-    Scene scene(&engine);
+    Scene scene(engine);
     Camera camera;
     camera.Place(Vector3(1.0f, 2.0f, -3.0f), Vector3(0.0f, 0.5f, 4.0f), Vector3(0.0f, 1.0f, 0.0f));
     camera.fov = 0.9f;
@@ -373,7 +359,7 @@ TEST_F(SceneOnDevice, RenderSendsTheCameraViewAndProjection)
 
 TEST_F(SceneOnDevice, ShadowPassCountsOnlyTheFirstLightsVolumes)
 {
-    BoxOnFloor world(&engine);
+    BoxOnFloor world(engine);
     OmniLight second(Vector3(-4.0f, 8.0f, 2.0f), 1000.0f, 1.0f, 0.0f, 0.0f);
     second.SetCastsShadows(1);
     world.scene.AddLight(&second);
@@ -441,7 +427,7 @@ TEST_F(SceneOnDevice, ShadowPassCountsOnlyTheFirstLightsVolumes)
 
 TEST_F(SceneOnDevice, StencilShadowOfABoxOnAFloor)
 {
-    BoxOnFloor world(&engine);
+    BoxOnFloor world(engine);
     // Points on the floor: in the box's shadow (the light at (4, 8, 2) throws the top face
     // onto x -2.67..0, z -2..0.67), and well away from it.
     const Pixel shadowed = Project(world.camera, Vector3(-2.0f, 0.0f, -1.5f));
@@ -487,7 +473,7 @@ TEST_F(SceneOnDevice, StencilShadowOfABoxOnAFloor)
 
 TEST_F(SceneOnDevice, ShadowsWithoutCastingLightsLeaveEveryPixelLit)
 {
-    BoxOnFloor world(&engine);
+    BoxOnFloor world(engine);
     world.light.SetCastsShadows(0);
     Clear();
     world.scene.Render();
@@ -510,7 +496,7 @@ TEST_F(SceneOnDevice, ShadowsWithoutCastingLightsLeaveEveryPixelLit)
 
 TEST_F(SceneOnDevice, LightMarkersGlowAtTheLights)
 {
-    Scene scene(&engine);
+    Scene scene(engine);
     Camera camera;  // at the origin looking along +z
     scene.AddCamera(&camera);
     OmniLight red(Vector3(-3.0f, 0.0f, 10.0f), 1000.0f, 1.0f, 0.0f, 0.0f);
