@@ -238,8 +238,8 @@ public:
     Vector3 direction{0.0f, -1.0f, 0.0f};  // local direction of the cone's axis
     Matrix4 directionTransform;            // rotations accumulated by the direction operations
     float falloff = 1.0f;                  // exponent between the inner and the outer cone
+    float theta = 0.7853982f * 8.0f / 9.0f;  // inner cone, full angle, radians (40°): phi × 8/9
     float phi = 0.7853982f;                // outer cone, full angle, radians (45°)
-    float theta = 0.7853982f * 8.0f / 9.0f;  // inner cone, full angle, radians (40°)
 };
 
 class TargetSpotLight : public SpotLight {
