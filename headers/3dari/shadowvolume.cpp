@@ -24,48 +24,57 @@ dword ToggleEdge(Edge* list, dword count, Edge edge)
 
 namespace {
 
-// The edge table of one silhouette search. Toggling an edge on a list that never holds
-// two entries for the same vertex pair is toggling membership of the unordered pair; the
-// direction kept is the one of the toggle that last added it. The table maps each pair
-// to its latest entry in `entries`; an entry is removed by clearing its `alive` flag, so
-// the table never deletes and needs no tombstones.
+// The edge list of one silhouette search, with a hash table beside it. Toggling an edge
+// on a list that never holds two entries for the same vertex pair only ever finds that
+// one entry, so the table maps each unordered pair to its position in the list, and a
+// toggle does exactly what ToggleEdge does (append, or move the last entry into the gap)
+// without the scan: the same list, in the same order, in linear time. A cell stays bound
+// to its pair once used and only its position changes, so nothing is ever deleted.
 struct EdgeTable {
-    struct Entry {
-        Edge edge;
-        bool alive;
-    };
     struct Cell {
-        dword key;    // smaller vertex number << 16 | larger
-        dword entry;  // index into entries; Empty when the cell is free
+        dword key;       // smaller vertex number << 16 | larger
+        dword position;  // index into the list; Absent while the pair is not on it
     };
-    static constexpr dword Empty = 0xFFFFFFFFu;
+    static constexpr dword Unused = 0xFFFFFFFFu;  // key of a cell bound to no pair
+    static constexpr dword Absent = 0xFFFFFFFFu;
 
     std::vector<Cell> cells;
-    std::vector<Entry> entries;
+    std::vector<dword> cellOf;  // per list entry: the index of its cell
     dword mask = 0;
 
-    void Reset(dword maxEdges)
+    void Reset(dword maxEdges, std::vector<Edge>& list)
     {
         const dword size = std::bit_ceil(std::max<dword>(16, maxEdges * 2));
-        cells.assign(size, Cell{0, Empty});
-        entries.clear();
-        entries.reserve(maxEdges);
+        cells.assign(size, Cell{Unused, Absent});
+        cellOf.clear();
+        cellOf.reserve(maxEdges);
+        list.clear();
+        list.reserve(maxEdges);
         mask = size - 1;
     }
 
-    void Toggle(word a, word b)
+    void Toggle(std::vector<Edge>& list, word a, word b)
     {
         const dword key = a < b ? (dword(a) << 16 | b) : (dword(b) << 16 | a);
         dword at = (key * 2654435761u) >> 7 & mask;
-        while (cells[at].entry != Empty && cells[at].key != key) at = (at + 1) & mask;
+        while (cells[at].key != Unused && cells[at].key != key) at = (at + 1) & mask;
         Cell& cell = cells[at];
-        if (cell.entry != Empty && entries[cell.entry].alive) {
-            entries[cell.entry].alive = false;
+        if (cell.key == key && cell.position != Absent) {
+            // The match: the last entry moves into its place.
+            const dword gap = cell.position;
+            const dword last = dword(list.size()) - 1;
+            list[gap] = list[last];
+            cellOf[gap] = cellOf[last];
+            cells[cellOf[gap]].position = gap;
+            list.pop_back();
+            cellOf.pop_back();
+            cell.position = Absent;  // after the move: the gap may have been the last entry
             return;
         }
         cell.key = key;
-        cell.entry = dword(entries.size());
-        entries.push_back({Edge(a, b), true});
+        cell.position = dword(list.size());
+        list.push_back(Edge(a, b));
+        cellOf.push_back(at);
     }
 };
 
@@ -87,7 +96,7 @@ void FindSilhouette(const GeometryBuffer& source, bool directional, const Vector
     if (!vertices || !faces) return;
 
     EdgeTable& table = scratchTable;
-    table.Reset(faceCount * 3);
+    table.Reset(faceCount * 3, edges);
     for (dword f = 0; f < faceCount; ++f) {
         const Face& face = faces[f];
         const word i0 = face.indices[0], i1 = face.indices[1], i2 = face.indices[2];
@@ -96,13 +105,11 @@ void FindSilhouette(const GeometryBuffer& source, bool directional, const Vector
             (vertices[i0].position + vertices[i1].position + vertices[i2].position) * 0.33333334f;
         const Vector3 toFace = directional ? lightDirection : centroid - lightPosition;
         if (toFace.Dot(face.normal) >= 0.0f) {
-            table.Toggle(i0, i1);
-            table.Toggle(i1, i2);
-            table.Toggle(i2, i0);
+            table.Toggle(edges, i0, i1);
+            table.Toggle(edges, i1, i2);
+            table.Toggle(edges, i2, i0);
         }
     }
-    for (const EdgeTable::Entry& entry : table.entries)
-        if (entry.alive) edges.push_back(entry.edge);
 }
 
 std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, const ShadowLight& light, const Matrix4& world)

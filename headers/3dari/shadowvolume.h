@@ -12,10 +12,11 @@
 // lights: direction · normal >= 0); edge-on faces and faces without a normal (0, 0, 0)
 // therefore count as well. Face normals come from GeometryBuffer::RecomputeNormals.
 //
-// The silhouette is found in one pass over the faces with an edge table keyed by the
-// unordered vertex pair; it holds the same set of directed edges that repeated
-// ToggleEdge calls on a list leave, in a linear rather than quadratic time. ToggleEdge
-// itself is kept: it is the list operation the silhouette is defined by.
+// The silhouette is found in one pass over the faces with a hash table beside the edge
+// list, keyed by the unordered vertex pair: the list comes out exactly as repeated
+// ToggleEdge calls leave it (same edges, same directions, same order, so the volume's
+// quads come in the same order), in linear rather than quadratic time. ToggleEdge itself
+// is kept: it is the list operation the silhouette is defined by.
 //
 // What it does not do: the volume is finite (a fixed scale, not a projection to
 // infinity), it is not capped, and a directional light's direction is used as given,
@@ -60,8 +61,8 @@ struct ShadowLight {
 
 // Appends to `edges` (cleared first) the silhouette of slot 0 of `source` as seen from a
 // light at `lightPosition` (already in the mesh's space) or, for a directional light,
-// along `lightDirection`. The order is the order in which the surviving edges were last
-// added while the faces were visited.
+// along `lightDirection`. The list is the one that ToggleEdge calls for the turned-away
+// faces, in face order, would leave, entry for entry.
 void FindSilhouette(const GeometryBuffer& source, bool directional, const Vector3& lightPosition,
                     const Vector3& lightDirection, std::vector<Edge>& edges);
 

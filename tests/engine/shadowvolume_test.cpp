@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
-#include <set>
 #include <utility>
 #include <vector>
 
 namespace {
 
-using DirectedEdges = std::multiset<std::pair<int, int>>;
+// Directed edges in list order: the volume's quads follow this order.
+using DirectedEdges = std::vector<std::pair<int, int>>;
 
 Face Tri(word a, word b, word c)
 {
@@ -72,7 +72,7 @@ DirectedEdges SilhouetteByToggle(const GeometryBuffer& g, bool directional, cons
         }
     }
     DirectedEdges edges;
-    for (dword i = 0; i < n; ++i) edges.insert({list[i].vertices[0], list[i].vertices[1]});
+    for (dword i = 0; i < n; ++i) edges.push_back({list[i].vertices[0], list[i].vertices[1]});
     return edges;
 }
 
@@ -81,8 +81,7 @@ DirectedEdges SilhouetteByTable(const GeometryBuffer& g, bool directional, const
     std::vector<Edge> found;
     FindSilhouette(g, directional, light, light, found);
     DirectedEdges edges;
-    for (const Edge& e : found) edges.insert({e.vertices[0], e.vertices[1]});
-    EXPECT_EQ(edges.size(), found.size());
+    for (const Edge& e : found) edges.push_back({e.vertices[0], e.vertices[1]});
     return edges;
 }
 
@@ -227,7 +226,7 @@ TEST(ShadowVolume, SingleTriangleAndMeshesWithoutNormals)
     EXPECT_EQ(BuildShadowVolume(empty, {gfx::LightType::Point, Vector3(), {}}, Matrix4())->VertexCount(0), 0u);
 }
 
-TEST(ShadowVolume, EdgeTableFindsTheSameDirectedEdgesAsToggling)
+TEST(ShadowVolume, EdgeTableFindsTheSameEdgeListAsToggling)
 {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> place(-6.0f, 6.0f);
@@ -239,6 +238,15 @@ TEST(ShadowVolume, EdgeTableFindsTheSameDirectedEdgesAsToggling)
             const DirectedEdges expected = SilhouetteByToggle(*mesh, directional, light);
             EXPECT_FALSE(expected.empty());
             EXPECT_EQ(SilhouetteByTable(*mesh, directional, light), expected) << "open " << open << " light " << i;
+            // The volume's quads come in the same order, each starting at V0, V1 of its edge.
+            const ShadowLight shadowLight{directional ? gfx::LightType::Directional : gfx::LightType::Point, light,
+                                          light};
+            auto volume = BuildShadowVolume(*mesh, shadowLight, Matrix4());
+            ASSERT_EQ(volume->VertexCount(0), 6 * expected.size());
+            for (std::size_t q = 0; q < expected.size(); ++q) {
+                EXPECT_EQ(volume->GetVertices(0)[6 * q].position, mesh->GetVertices(0)[expected[q].first].position);
+                EXPECT_EQ(volume->GetVertices(0)[6 * q + 1].position, mesh->GetVertices(0)[expected[q].second].position);
+            }
         }
     }
     // Faces listed twice, degenerate faces and edges shared by more than two faces.
