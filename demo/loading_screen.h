@@ -6,7 +6,8 @@
 // presents the frame (no clear: the picture covers the screen).
 // What it does not: it restores no state (start-up switches culling, depth and lighting on at the end) and
 // releases nothing (the mesh and pictures live until the process ends).
-// How it fails: a null picture draws the white square; without an engine nothing happens.
+// How it fails: a null picture (a missing file) leaves the frame as it was: unlit, the square takes its grid
+// vertices' colour, white with alpha 0, which the blended draw adds nothing of. Without an engine nothing happens.
 #pragma once
 
 #include <memory>
