@@ -397,6 +397,12 @@ void GlDevice::Activate() {
     g_currentDevice = this;
 }
 
+void GlDevice::BindElementBufferForUpload(GLuint buffer) {
+    Activate();
+    state.BindVertexArray(streamVao);
+    GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer));
+}
+
 void GlDevice::ForgetTexture(GlTexture* texture) {
     if (colorTarget && static_cast<GlSurface*>(colorTarget)->Owner() == texture)
         SetRenderTarget(backSurface.get(), depthSurface.get());
@@ -1033,9 +1039,9 @@ Result GlDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t minIndex
     Result r = PrepareDraw(type);
     if (Failed(r)) return r;
     state.BindVertexArray(stream->VertexArray());
-    if (stream->BoundElementBuffer() != indices->Name() || !GlStateCacheEnabled()) {
+    if (stream->BoundIndexSerial() != indices->Serial() || !GlStateCacheEnabled()) {
         GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Name()));
-        stream->BoundElementBuffer() = indices->Name();
+        stream->BoundIndexSerial() = indices->Serial();
     }
     const GLenum indexType = indices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const void* offset = reinterpret_cast<const void*>(std::uintptr_t(startIndex) * indices->IndexSize());
@@ -1097,6 +1103,7 @@ Result GlDevice::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t minInd
     streamVertexCapacity = std::max(streamVertexCapacity, vbytes);
     GL_CHECK(glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamVertexCapacity), nullptr, GL_STREAM_DRAW));
     GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vbytes), vertices));
+    GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndexBuffer));
     streamIndexCapacity = std::max(streamIndexCapacity, ibytes);
     GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(streamIndexCapacity), nullptr, GL_STREAM_DRAW));
     GL_CHECK(glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ibytes), indexData));

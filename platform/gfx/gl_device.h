@@ -102,6 +102,10 @@ public:
     void Track(GlTracked* resource) { tracked.insert(resource); }
     void Untrack(GlTracked* resource) { tracked.erase(resource); }
     void ForgetTexture(GlTexture* texture);  // a texture is going: it can no longer be a target
+    // Binds an index buffer for an upload. Index data goes only through the element target
+    // (WebGL forbids a buffer on both targets), on the streaming vertex array, whose own
+    // element binding the indexed draws from memory set again each time.
+    void BindElementBufferForUpload(GLuint buffer);
     std::uint32_t SampleCount() const { return samples; }
 
 private:

@@ -259,11 +259,16 @@ GLuint GlVertexBuffer::VertexArray() {
     state.BindVertexArray(vao);
     state.BindArrayBuffer(name);
     SetVertexLayout(0);
-    vaoElementBuffer = 0;
+    vaoIndexSerial = 0;
     return vao;
 }
 
 // ---- Index buffers --------------------------------------------------------------------
+
+GlIndexBuffer::GlIndexBuffer(GlDevice* device, IndexBufferDesc desc) : device(device), desc(desc) {
+    static std::uint64_t next = 0;  // one thread makes every buffer
+    serial = ++next;
+}
 
 Result GlIndexBuffer::Create(GlDevice* device, std::uint32_t bytes, std::uint32_t usage, std::uint32_t format,
                              std::uint32_t pool, GlIndexBuffer** out) {
@@ -280,10 +285,8 @@ Result GlIndexBuffer::Create(GlDevice* device, std::uint32_t bytes, std::uint32_
     device->Track(b);
     device->Activate();
     GL_CHECK(glGenBuffers(1, &b->name));
-    // Uploaded through GL_ARRAY_BUFFER: binding GL_ELEMENT_ARRAY_BUFFER would change
-    // whatever vertex array is bound.
-    device->State().BindArrayBuffer(b->name);
-    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, bytes, b->data.data(),
+    device->BindElementBufferForUpload(b->name);
+    GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, b->data.data(),
                           (usage & UsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
     *out = b;
     return Result::Ok;
@@ -293,10 +296,7 @@ GlIndexBuffer::~GlIndexBuffer() {
     if (!device) return;
     device->Untrack(this);
     device->Activate();
-    if (name) {
-        device->State().ForgetBuffer(name);
-        glDeleteBuffers(1, &name);
-    }
+    if (name) glDeleteBuffers(1, &name);
 }
 
 void GlIndexBuffer::DropGl() {
@@ -316,9 +316,8 @@ Result GlIndexBuffer::Unlock() {
     locked = false;
     if (!device) return Result::InvalidCall;
     maxIndex = MaxIndexIn(0, IndexCount());
-    device->Activate();
-    device->State().BindArrayBuffer(name);
-    GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(data.size()), data.data()));
+    device->BindElementBufferForUpload(name);
+    GL_CHECK(glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(data.size()), data.data()));
     return Result::Ok;
 }
 

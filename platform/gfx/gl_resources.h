@@ -110,7 +110,9 @@ public:
     GLuint Name() const { return name; }
     // The vertex array that reads this buffer with the one layout, made on first use.
     GLuint VertexArray();
-    GLuint& BoundElementBuffer() { return vaoElementBuffer; }
+    // Serial of the index buffer whose name is bound in the vertex array (0 = none). A
+    // serial, not the GL name: a deleted buffer's name can come back for a new buffer.
+    std::uint64_t& BoundIndexSerial() { return vaoIndexSerial; }
     std::uint32_t VertexCount() const { return desc.size / kVertexStride; }
 
 private:
@@ -123,7 +125,7 @@ private:
     bool locked = false;
     GLuint name = 0;
     GLuint vao = 0;
-    GLuint vaoElementBuffer = 0;  // element buffer bound in vao
+    std::uint64_t vaoIndexSerial = 0;  // index buffer bound in vao
 };
 
 class GlIndexBuffer final : public IndexBuffer, public GlTracked {
@@ -136,6 +138,7 @@ public:
     void DropGl() override;
 
     GLuint Name() const { return name; }
+    std::uint64_t Serial() const { return serial; }
     std::uint32_t IndexSize() const { return desc.format == IndexFormat::Index32 ? 4 : 2; }
     std::uint32_t IndexCount() const { return desc.size / IndexSize(); }
     // Largest index in the whole buffer (as last uploaded).
@@ -144,7 +147,7 @@ public:
     std::uint32_t MaxIndexIn(std::uint32_t start, std::uint32_t count) const;
 
 private:
-    GlIndexBuffer(GlDevice* device, IndexBufferDesc desc) : device(device), desc(desc) {}
+    GlIndexBuffer(GlDevice* device, IndexBufferDesc desc);
     ~GlIndexBuffer() override;
 
     GlDevice* device;
@@ -153,6 +156,7 @@ private:
     bool locked = false;
     GLuint name = 0;
     std::uint32_t maxIndex = 0;
+    std::uint64_t serial;  // unique for the process
 };
 
 // Sets up the attribute pointers of the one vertex layout on the bound vertex array,

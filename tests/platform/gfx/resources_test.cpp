@@ -296,3 +296,83 @@ TEST(GfxResources, ResourcesOutlivingTheirDeviceFailCleanly) {
     EXPECT_EQ(t->Release(), 0u);
     EXPECT_EQ(vb->Release(), 0u);
 }
+
+TEST(GfxResources, ANewIndexBufferIsDrawnEvenWhenItReusesAFreedName) {
+    // Geometry buffers release and recreate index buffers when a count changes; the
+    // vertex buffer stays. The new indices must be the ones drawn.
+    GraphicsDevice* d = SharedDevice();
+    ASSERT_NE(d, nullptr);
+    ResetState(d);
+    const Vertex v[6] = {V(-1, 1, 0.5f, 0xFFFF0000u), V(0, 1, 0.5f, 0xFFFF0000u), V(-1, -1, 0.5f, 0xFFFF0000u),
+                         V(0, 1, 0.5f, 0xFF00FF00u), V(1, 1, 0.5f, 0xFF00FF00u), V(0, -1, 0.5f, 0xFF00FF00u)};
+    VertexBuffer* vb = nullptr;
+    ASSERT_EQ(d->CreateVertexBuffer(sizeof v, 0, kVertexFormat, Pool::Default, &vb), Result::Ok);
+    void* p = nullptr;
+    vb->Lock(&p);
+    std::memcpy(p, v, sizeof v);
+    vb->Unlock();
+    d->SetStreamSource(0, vb, kVertexStride);
+    for (int round = 0; round < 2; ++round) {
+        IndexBuffer* ib = nullptr;
+        ASSERT_EQ(d->CreateIndexBuffer(6, 0, IndexFormat::Index16, Pool::Default, &ib), Result::Ok);
+        const std::uint16_t idx[3] = {std::uint16_t(round * 3), std::uint16_t(round * 3 + 1), std::uint16_t(round * 3 + 2)};
+        ib->Lock(&p);
+        std::memcpy(p, idx, sizeof idx);
+        ib->Unlock();
+        d->Clear(ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+        d->SetIndices(ib, 0);
+        ASSERT_EQ(d->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 6, 0, 1), Result::Ok);
+        d->SetIndices(nullptr, 0);
+        ib->Release();
+        Frame f = Read(d);
+        EXPECT_EQ(f.At(round ? 40 : 8, 8), round ? 0xFF00FF00u : 0xFFFF0000u) << "round " << round;
+        EXPECT_EQ(f.At(round ? 8 : 40, 8), 0xFF000000u) << "round " << round;
+    }
+    d->SetStreamSource(0, nullptr, 0);
+    vb->Release();
+}
+
+TEST(GfxResources, MipFilterPicksLowerLevelsAndAlphaTestDiscards) {
+    GraphicsDevice* d = SharedDevice();
+    ASSERT_NE(d, nullptr);
+    Texture* tex = nullptr;
+    ASSERT_EQ(d->CreateTexture(4, 4, 0, UsageNone, Format::A8R8G8B8, Pool::Default, &tex), Result::Ok);
+    const std::uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};  // levels 4x4, 2x2, 1x1
+    for (std::uint32_t level = 0; level < 3; ++level) {
+        LockedRect lr{};
+        ASSERT_EQ(tex->LockRect(level, &lr), Result::Ok);
+        for (std::uint32_t i = 0; i < tex->Width(level) * tex->Height(level); ++i)
+            static_cast<std::uint32_t*>(lr.bits)[i] = colours[level];
+        ASSERT_EQ(tex->UnlockRect(level), Result::Ok);
+    }
+    struct Case {
+        std::uint32_t mip;
+        std::uint32_t expected;
+    } cases[] = {{TextureFilter::None, 0xFFFF0000u}, {TextureFilter::Point, 0xFF0000FFu}};
+    for (const Case& c : cases) {
+        ResetState(d);
+        d->Clear(ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+        d->SetTexture(0, tex);
+        d->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+        d->SetTextureStageState(0, TextureStageState::MipFilter, c.mip);
+        // The whole 4x4 texture on one pixel: level 2 is the 1x1 one.
+        const float px = 2.0f / kSize;
+        ASSERT_EQ(Draw(d, Quad(-px * 0.5f, -px * 0.5f, px * 0.5f, px * 0.5f, 0.5f, 0xFFFFFFFFu)), Result::Ok);
+        EXPECT_EQ(Read(d).At(kSize / 2, kSize / 2), c.expected) << "mip filter " << c.mip;
+    }
+    d->SetTexture(0, nullptr);
+    tex->Release();
+
+    // Alpha test: reference 128, greater passes 0x90 and discards 0x70.
+    ResetState(d);
+    d->Clear(ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+    d->SetRenderState(RenderState::AlphaTestEnable, 1);
+    d->SetRenderState(RenderState::AlphaFunc, Compare::Greater);
+    d->SetRenderState(RenderState::AlphaRef, 128);
+    ASSERT_EQ(Draw(d, Quad(-1, -1, 0, 1, 0.5f, 0x90FFFFFFu)), Result::Ok);
+    ASSERT_EQ(Draw(d, Quad(0, -1, 1, 1, 0.5f, 0x70FFFFFFu)), Result::Ok);
+    Frame f = Read(d);
+    EXPECT_EQ(f.At(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(f.At(50, 10), 0xFF000000u);
+    d->SetRenderState(RenderState::AlphaTestEnable, 0);
+}
