@@ -112,8 +112,9 @@ void Translate(const SDL_Event& e)
             messageQueue.buttonBits |= bit;
         else
             messageQueue.buttonBits &= ~bit;
-        // The second press of a double click comes as the double-click message instead of a press.
-        bool doubleClick = down && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+        // The second press of a double click comes as the double-click message instead of a press, but only to
+        // windows whose class asks for it; every other window sees each press as a press.
+        bool doubleClick = down && e.button.clicks >= 2 && e.button.clicks % 2 == 0 && ReceivesDoubleClicks(w);
         uint32_t base = bit == MouseButton::Left ? Msg::LButtonDown
                         : bit == MouseButton::Right ? Msg::RButtonDown
                                                     : Msg::MButtonDown;

@@ -7,7 +7,8 @@
 //   close button, SDL quit  -> Close        (SDL's quit request, e.g. Ctrl+C, closes every window)
 //   key pressed             -> KeyDown      wParam = virtual-key code (VirtualKey below; repeats while held)
 //   mouse moved             -> MouseMove    wParam = button bits, lParam = x | y << 16 (client pixels)
-//   button pressed/released -> LButtonDown ... MButtonUp, second click of a double click -> ...DoubleClick
+//   button pressed/released -> LButtonDown ... MButtonUp; the second click of a double click -> ...DoubleClick
+//                              for a window whose class has ClassStyle::DoubleClicks, a press for any other
 //   wheel turned            -> MouseWheel   wParam = button bits | delta << 16 (signed, 120 a notch, + = away
 //                                           from the user), lParam = x | y << 16
 // DispatchMessage hands a message to its window's procedure; DefWindowProc is the default processing.

@@ -15,6 +15,7 @@
 
 struct WindowObject {
     WindowProcedure procedure = nullptr;  // from the window's class
+    uint32_t classStyle = 0;              // ClassStyle bits of the window's class
     std::string title;
     uint32_t style = 0;                   // WindowStyle bits
     Rect rect;                            // outer rectangle, screen pixels
@@ -119,6 +120,7 @@ WindowHandle CreateWindow(const char* className, const char* title, uint32_t sty
     if (!cls) return nullptr;
     auto w = std::make_unique<WindowObject>();
     w->procedure = cls->info.procedure;
+    w->classStyle = cls->info.style;
     w->title = title ? title : "";
     w->style = style;
     w->rect = {x, y, x + width, y + height};
@@ -218,6 +220,12 @@ WindowHandle WindowFromSdlId(uint32_t sdlWindowId)
     for (auto& w : windowSystem.windows)
         if (w->sdl && w->sdlId == sdlWindowId) return w.get();
     return nullptr;
+}
+
+bool ReceivesDoubleClicks(WindowHandle window)
+{
+    WindowObject* w = Find(window);
+    return w && (w->classStyle & ClassStyle::DoubleClicks);
 }
 
 void ForEachScreenWindow(void (*fn)(WindowHandle window))

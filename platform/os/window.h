@@ -34,10 +34,12 @@ constexpr uint32_t Overlapped = Caption | SystemMenu | SizingFrame | MinimizeBox
 constexpr uint32_t MessageOnly = 0x00000001;  // no picture on screen: receives messages only
 }  // namespace WindowStyle
 
-// Class style bits (kept with the class; this system redraws whole windows anyway).
+// Class style bits. The redraw bits are kept with the class (this system redraws whole windows anyway).
 namespace ClassStyle {
 constexpr uint32_t HorizontalRedraw = 0x0002;
 constexpr uint32_t VerticalRedraw = 0x0001;
+// The second press of a double click comes as a double-click message; without this bit, as one more press.
+constexpr uint32_t DoubleClicks = 0x0008;
 }  // namespace ClassStyle
 
 struct WindowClass {

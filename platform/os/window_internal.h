@@ -7,6 +7,8 @@
 
 // The live window that owns the SDL window with this id; null when none does.
 WindowHandle WindowFromSdlId(uint32_t sdlWindowId);
+// True when the window's class asks for double-click messages (ClassStyle::DoubleClicks).
+bool ReceivesDoubleClicks(WindowHandle window);
 // Calls fn for every live window that has an SDL window.
 void ForEachScreenWindow(void (*fn)(WindowHandle window));
 // Keeps a window's rectangle in step with what the desktop did to it.

@@ -31,7 +31,13 @@ int CheckRealWindow(const std::string& display)
     WindowClass wc;
     wc.name = "Real";
     wc.procedure = Quiet;
+    wc.style = ClassStyle::DoubleClicks;
     RegisterClass(wc);
+    WindowClass plain;  // like the show's class: no double-click messages
+    plain.name = "Plain";
+    plain.procedure = Quiet;
+    plain.style = ClassStyle::HorizontalRedraw | ClassStyle::VerticalRedraw;
+    RegisterClass(plain);
     if (!DisplayAvailable()) return 1;
     if (GetScreenWidth() != 1024 || GetScreenHeight() != 768) return 2;
     WindowHandle w = CreateWindow("Real", "real", WindowStyle::Visible | WindowStyle::Overlapped, 100, 60, 320, 200);
@@ -44,6 +50,8 @@ int CheckRealWindow(const std::string& display)
     MoveWindow(w, 10, 10, 400, 300, false);
     SDL_GetWindowSize(sdl, &width, &height);
     if (width != 400 || height != 300) return 6;
+    WindowHandle other = CreateWindow("Plain", "plain", WindowStyle::Visible | WindowStyle::Overlapped, 500, 60, 64, 64);
+    if (!SdlWindowOf(other)) return 7;
     Message m;
     while (PeekMessage(&m, true)) {
     }  // whatever the server said at mapping time
@@ -75,6 +83,9 @@ int CheckRealWindow(const std::string& display)
     e.button.button = SDL_BUTTON_LEFT;
     e.button.clicks = 2;
     SDL_PushEvent(&e);
+    e.button.windowID = SDL_GetWindowID(SdlWindowOf(other));
+    e.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&e);
     e = {};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = id;
@@ -91,7 +102,9 @@ int CheckRealWindow(const std::string& display)
     if (m.lParam != MakeLParam(70000 & 0xFFFF, 5)) return 12;
     if (!next(Msg::MouseWheel) || int16_t(uint16_t(m.wParam >> 16)) != -240) return 13;
     if (m.lParam != MakeLParam(3, 4)) return 14;
-    if (!next(Msg::LButtonDoubleClick)) return 15;
+    if (!next(Msg::LButtonDoubleClick) || m.window != w) return 15;
+    // The same quick second press in a window whose class does not ask for double clicks is a press.
+    if (!next(Msg::RButtonDown) || m.window != other) return 18;
     if (!next(Msg::Close) || m.window != w) return 16;
     DispatchMessage(m);  // default processing destroys the window
     if (IsWindow(w) || SdlWindowOf(w) != nullptr) return 17;
