@@ -251,3 +251,40 @@ TEST(GfxStages, SphereMapFromTheCameraSpaceNormal) {
     d->SetTexture(0, nullptr);
     tex->Release();
 }
+
+TEST(GfxStages, GeneratedPositionAndReflectionEnterAsPointsWithRowThreeTranslation) {
+    GraphicsDevice* d = SharedDevice();
+    ASSERT_NE(d, nullptr);
+    Texture* tex = MakeTexture(d, 2, 1, {0xFFFF0000u, 0xFF0000FFu});  // left red, right blue
+    ASSERT_NE(tex, nullptr);
+    // u = 0.5 * g.x + 0.5: the translation is in row 3, which a generated (x, y, z, 1) picks up.
+    const float withRow3[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1};
+    const float withRow2[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0.5f, 0.5f, 1, 0, 0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        std::uint32_t index;
+        const float* matrix;
+        std::uint32_t left, right;
+    } cases[] = {
+        {"position, row 3", TexCoordIndex::CameraSpacePosition, withRow3, 0xFFFF0000u, 0xFF0000FFu},
+        // Row 2 is scaled by z = 0.5: u = 0.5 x + 0.25, so the red-blue edge moves right.
+        {"position, row 2", TexCoordIndex::CameraSpacePosition, withRow2, 0xFFFF0000u, 0xFFFF0000u},
+        {"reflection, row 3", TexCoordIndex::CameraSpaceReflectionVector, withRow3, 0xFFFF0000u, 0xFF0000FFu},
+    };
+    for (const Case& c : cases) {
+        ResetState(d);
+        d->Clear(ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+        d->SetTexture(0, tex);
+        d->SetTextureStageState(0, S::ColorArg1, TA::Texture);
+        d->SetTextureStageState(0, S::AddressU, TextureAddress::Clamp);
+        d->SetTransform(TextureTransformOf(0), c.matrix);
+        d->SetTextureStageState(0, S::TextureTransformFlags, TextureTransform::Count2);
+        d->SetTextureStageState(0, S::TexCoordIndex, c.index);
+        ASSERT_EQ(Draw(d, Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFFu)), Result::Ok);
+        Frame f = Read(d);
+        EXPECT_EQ(f.At(8, 32), c.left) << c.name;
+        EXPECT_EQ(f.At(40, 32), c.right) << c.name;
+    }
+    d->SetTexture(0, nullptr);
+    tex->Release();
+}
