@@ -144,4 +144,46 @@ TEST_F(ShellRenderTest, DemoDrawsAPartIntoItsRenderTargetAndComesBack)
     EXPECT_EQ(pixels[(h / 2) * w + w / 2] | 0xFF000000, Green);
 }
 
+class EmptyPart : public DemoPart {
+public:
+    void Render() override {}
+};
+
+// The sequencer clears a part's render target before the part draws: a part that draws nothing leaves it black,
+// not with what an earlier part drew there.
+TEST_F(ShellRenderTest, DemoClearsTheRenderTargetBeforeThePartDraws)
+{
+    gfx::Texture* target = MakeTexture(64, gfx::UsageRenderTarget, nullptr);
+    ASSERT_NE(target, nullptr);
+    VirtualClock clock(1000000);
+    ScopedCounterSource use(&clock);
+    Demo demo(engine.get());
+    ClearingPart first(Green);
+    EmptyPart second;
+    first.SetStartDuration(0, 500);
+    second.SetStartDuration(500, 500);
+    for (DemoPart* part : {static_cast<DemoPart*>(&first), static_cast<DemoPart*>(&second)}) {
+        part->SetRenderToTexture(1);
+        part->SetRenderTarget(target);
+        demo.AddPart(part);
+    }
+    demo.Start();
+    LoadingScreen screen(engine.get());
+    uint32_t w = 0, h = 0;
+
+    demo.Update();  // the first part fills the texture green
+    screen.Build();
+    screen.Show(target);
+    auto pixels = Frame(&w, &h, "render_target_cleared_1.png");
+    EXPECT_EQ(pixels[(h / 2) * w + w / 2] | 0xFF000000, Green);
+
+    clock.SetCount(500 * 1000);
+    demo.Update();  // the first has retired; the second draws nothing into the cleared texture
+    engine->ClearColor(Red);
+    screen.Build();
+    screen.Show(target);
+    pixels = Frame(&w, &h, "render_target_cleared_2.png");
+    EXPECT_EQ(pixels[(h / 2) * w + w / 2] | 0xFF000000, Red) << "transparent black: the screen shows through";
+}
+
 }  // namespace
