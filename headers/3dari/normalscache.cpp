@@ -47,8 +47,7 @@ bool ReadNormalsCache(const std::string& cacheFileName, Scene& scene)
         const std::string name = ReadString(file);
         const dword vertexCount = ReadDword(file);
         Mesh* mesh = scene.FindMesh(name.c_str());
-        if (reader.eof || mesh == nullptr || vertexCount != SlotZeroVertexCount(*mesh) ||
-            entries.size() == count) {
+        if (reader.eof || mesh == nullptr || vertexCount != SlotZeroVertexCount(*mesh)) {
             fits = false;
             break;
         }
@@ -58,7 +57,9 @@ bool ReadNormalsCache(const std::string& cacheFileName, Scene& scene)
         fits = !reader.eof;  // a file that ends inside the list is cut short
     }
     CloseFile(file);
-    if (!fits || entries.size() != count)
+    // Fewer entries than the count would leave meshes without normals; entries beyond it
+    // are taken like the others.
+    if (!fits || entries.size() < count)
         return false;
 
     for (const CacheEntry& entry : entries) {

@@ -17,8 +17,8 @@
 //
 // How it fails: ReadNormalsCache returns false and changes no mesh when the file is
 // missing, its mesh count differs from the scene's, an entry names no mesh of the scene
-// or has another vertex count, the file ends inside an entry, or the entries are fewer
-// or more than its count. WriteNormalsCache returns false (leaving any earlier cache and
+// or has another vertex count, the file ends inside an entry, or it holds fewer entries
+// than its count (entries beyond the count are read like the others). WriteNormalsCache returns false (leaving any earlier cache and
 // no temporary file) when the file cannot be written; loading goes on without it.
 #pragma once
 

@@ -164,7 +164,9 @@ TEST_F(NormalsCache, CachesThatDoNotFitAreRejectedWithoutTouchingAMesh)
         {"a name the scene lacks", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Arch", 3); AppendEntry(b, "Bells", 4); return b; }, false},
         {"another vertex count", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Arch", 3); AppendEntry(b, "Bell", 5); return b; }, false},
         {"fewer entries than its count", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Arch", 3); return b; }, false},
-        {"more entries than its count", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Arch", 3); AppendEntry(b, "Bell", 4); AppendEntry(b, "Arch", 3); return b; }, false},
+        // Entries after the count are taken like the others as long as each fits its mesh.
+        {"more entries than its count", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Arch", 3); AppendEntry(b, "Bell", 4); AppendEntry(b, "Arch", 3); return b; }, true},
+        {"an extra entry naming no mesh", [] { Bytes b; AppendDword(b, 2); AppendEntry(b, "Arch", 3); AppendEntry(b, "Bell", 4); AppendEntry(b, "Bells", 4); return b; }, false},
         {"only the count", [] { Bytes b; AppendDword(b, 2); return b; }, false},
         {"empty file", [] { return Bytes(); }, false},
     };
