@@ -16,6 +16,7 @@
 struct Music {
     std::unique_ptr<openmpt::module> module;
     std::atomic<float> gain{1.0f};   // volume / 256, read by the mixer at the start of each buffer
+    int volume = MusicMaxVolume;     // 0..256, as last set
     std::atomic<bool> playing{false};
 };
 
@@ -228,8 +229,16 @@ bool MusicSetMasterVolume(Music* song, int volume)
     std::lock_guard<std::mutex> guard(library.lock);
     Music* s = Live(song);
     if (!s) return false;
-    s->gain = float(std::clamp(volume, 0, MusicMaxVolume)) / float(MusicMaxVolume);
+    s->volume = std::clamp(volume, 0, MusicMaxVolume);
+    s->gain = float(s->volume) / float(MusicMaxVolume);
     return true;
+}
+
+int MusicGetMasterVolume(Music* song)
+{
+    std::lock_guard<std::mutex> guard(library.lock);
+    Music* s = Live(song);
+    return s ? s->volume : -1;
 }
 
 bool MusicFreeSong(Music* song)

@@ -55,6 +55,8 @@ Music* MusicLoadSong(const char* path);
 bool MusicPlaySong(Music* song);
 bool MusicStopSong(Music* song);
 bool MusicSetMasterVolume(Music* song, int volume);  // clamped to 0..256
+// The song's volume as last set, 0..256 (256 until set); -1 for an invalid handle.
+int MusicGetMasterVolume(Music* song);
 bool MusicFreeSong(Music* song);
 // True from MusicPlaySong until the module's end, a stop, or its release.
 bool MusicIsPlaying(Music* song);

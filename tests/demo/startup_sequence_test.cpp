@@ -50,6 +50,7 @@ int CheckStartUp(const std::string& display, const std::string& folder)
     SDL_GetWindowSize(SdlWindowOf(application.window), &w, &h);
     if (w != 800 || h != 600) return 7;
     if (!application.song || !MusicIsPlaying(application.song)) return 8;
+    if (MusicGetMasterVolume(application.song) != 250) return 16;
     // The last progress picture is what the back buffer holds.
     std::vector<uint32_t> pixels;
     uint32_t bw = 0, bh = 0;

@@ -69,6 +69,11 @@ TEST_F(MusicTest, ValidSongLoadsAndHandlesDieWhenFreed)
     Music* song = MusicLoadSong(path.c_str());
     ASSERT_NE(song, nullptr);
     EXPECT_NEAR(MusicGetLengthMs(song), 1920u, 30u);
+    EXPECT_EQ(MusicGetMasterVolume(song), 256);
+    EXPECT_TRUE(MusicSetMasterVolume(song, 250));
+    EXPECT_EQ(MusicGetMasterVolume(song), 250);
+    EXPECT_TRUE(MusicSetMasterVolume(song, 300));
+    EXPECT_EQ(MusicGetMasterVolume(song), 256) << "clamped";
     EXPECT_TRUE(MusicSetMasterVolume(song, 250));
     EXPECT_FALSE(MusicIsPlaying(song));
     EXPECT_TRUE(MusicFreeSong(song));
@@ -76,6 +81,7 @@ TEST_F(MusicTest, ValidSongLoadsAndHandlesDieWhenFreed)
     EXPECT_FALSE(MusicFreeSong(song));
     EXPECT_FALSE(MusicPlaySong(song));
     EXPECT_FALSE(MusicSetMasterVolume(song, 100));
+    EXPECT_EQ(MusicGetMasterVolume(song), -1);
     EXPECT_FALSE(MusicIsPlaying(song));
     EXPECT_EQ(MusicGetTimeMs(song), 0u);
 }
