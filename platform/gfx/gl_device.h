@@ -16,6 +16,14 @@
 //
 // How it fails: see device.h. A program that does not compile (a bug of the generator)
 // fails the draw with DeviceFailed and prints the compiler's log once.
+//
+// Portability to GLES 3.0 / WebGL2, where the desktop calls used here differ:
+//  - texture pixels are uploaded as they lie (B, G, R, A) and put right by the texture
+//    swizzle parameters; WebGL2 has no texture swizzle, so a port swizzles in the
+//    generated fragment shader instead (per texture: uploaded or rendered, X8 or A8);
+//  - glDrawElementsBaseVertex is called only for a nonzero base vertex (never by the
+//    engine); glClearDepth is glClearDepthf there;
+//  - flat shading's first vertex needs glProvokingVertex (kFlatShadingFromFirstVertex).
 #pragma once
 
 #include "platform/gfx/device.h"
