@@ -18,9 +18,8 @@
 // fails the draw with DeviceFailed and prints the compiler's log once.
 //
 // Portability to GLES 3.0 / WebGL2, where the desktop calls used here differ:
-//  - texture pixels are uploaded as they lie (B, G, R, A) and put right by the texture
-//    swizzle parameters; WebGL2 has no texture swizzle, so a port swizzles in the
-//    generated fragment shader instead (per texture: uploaded or rendered, X8 or A8);
+//  - X8 render-target textures read alpha as one through the alpha swizzle, which WebGL2
+//    lacks (uploaded textures are converted on the CPU and need none);
 //  - glDrawElementsBaseVertex is called only for a nonzero base vertex (never by the
 //    engine); glClearDepth is glClearDepthf there;
 //  - flat shading's first vertex needs glProvokingVertex (kFlatShadingFromFirstVertex).
@@ -114,6 +113,11 @@ public:
     // (WebGL forbids a buffer on both targets), on the streaming vertex array, whose own
     // element binding the indexed draws from memory set again each time.
     void BindElementBufferForUpload(GLuint buffer);
+    // A byte buffer of at least `bytes` for converting texture uploads, reused.
+    std::vector<std::uint8_t>& UploadScratch(std::size_t bytes) {
+        if (uploadScratch.size() < bytes) uploadScratch.resize(bytes);
+        return uploadScratch;
+    }
     std::uint32_t SampleCount() const { return samples; }
 
 private:
@@ -192,6 +196,7 @@ private:
     std::size_t streamVertexCapacity = 0, streamIndexCapacity = 0;
 
     std::unordered_set<GlTracked*> tracked;
+    std::vector<std::uint8_t> uploadScratch;  // texture uploads in GL's byte order
 };
 
 }  // namespace gfx

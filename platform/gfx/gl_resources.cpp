@@ -77,17 +77,15 @@ Result GlTexture::Create(GlDevice* device, std::uint32_t width, std::uint32_t he
         state.BindTextureForUpload(t->name);
         GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0));
         GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levelCount - 1)));
-        // Pixels are uploaded as they lie in memory (B, G, R, A into r, g, b, a), so the
-        // sampler swaps red and blue back. Render targets are written by GL in its own
-        // order and need no swap. X8 formats read alpha as one.
-        const bool swap = !(usage & UsageRenderTarget);
-        GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swap ? GL_BLUE : GL_RED));
-        GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swap ? GL_RED : GL_BLUE));
-        GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, format == Format::X8R8G8B8 ? GL_ONE : GL_ALPHA));
+        // Uploads turn the pixels into GL's byte order (UploadLevel). A render target is
+        // written by GL itself; an X8 one reads alpha as one.
+        if (format == Format::X8R8G8B8 && (usage & UsageRenderTarget))
+            GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE));
         for (std::uint32_t i = 0; i < levelCount; ++i) {
             const Level& l = *t->levels[i];
             GL_CHECK(glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, GL_RGBA,
-                                  GL_UNSIGNED_BYTE, l.pixels.data()));
+                                  GL_UNSIGNED_BYTE, nullptr));
+            t->UploadLevel(i);
         }
     }
     *out = t;
@@ -151,8 +149,19 @@ void GlTexture::UploadLevel(std::uint32_t level) {
     device->Activate();
     device->State().BindTextureForUpload(name);
     const Level& l = *levels[level];
+    // ARGB words lie in memory as B, G, R, A; GL takes R, G, B, A. Swapping here rather
+    // than with texture swizzles keeps to what WebGL2 offers. X8 pixels read alpha as one.
+    std::vector<std::uint8_t>& rgba = device->UploadScratch(l.pixels.size() * 4);
+    const std::uint32_t alpha = format == Format::X8R8G8B8 ? 0xFF000000u : 0u;
+    for (std::size_t i = 0; i < l.pixels.size(); ++i) {
+        const std::uint32_t c = l.pixels[i] | alpha;
+        rgba[i * 4 + 0] = std::uint8_t(c >> 16);
+        rgba[i * 4 + 1] = std::uint8_t(c >> 8);
+        rgba[i * 4 + 2] = std::uint8_t(c);
+        rgba[i * 4 + 3] = std::uint8_t(c >> 24);
+    }
     GL_CHECK(glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height), GL_RGBA,
-                             GL_UNSIGNED_BYTE, l.pixels.data()));
+                             GL_UNSIGNED_BYTE, rgba.data()));
 }
 
 Result GlTexture::FilterMipLevels() {

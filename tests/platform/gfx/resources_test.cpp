@@ -180,6 +180,22 @@ TEST(GfxResources, TexturesLevelsLocksUpdateAndBoxFilter) {
     staging->Release();
     tex->Release();
 
+    // An X8 texture reads alpha as one whatever its top byte holds.
+    Texture* x8 = nullptr;
+    ASSERT_EQ(d->CreateTexture(1, 1, 1, UsageNone, Format::X8R8G8B8, Pool::Default, &x8), Result::Ok);
+    ASSERT_EQ(x8->LockRect(0, &lr), Result::Ok);
+    *static_cast<std::uint32_t*>(lr.bits) = 0x00FF0000u;
+    ASSERT_EQ(x8->UnlockRect(0), Result::Ok);
+    d->Clear(ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+    d->SetTexture(0, x8);
+    for (std::uint32_t arg : {std::uint32_t(TextureArg::Texture), TextureArg::Texture | TextureArg::AlphaReplicate}) {
+        d->SetTextureStageState(0, TextureStageState::ColorArg1, arg);
+        ASSERT_EQ(Draw(d, Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFFu)), Result::Ok);
+        EXPECT_EQ(Read(d).At(5, 5), arg == TextureArg::Texture ? 0xFFFF0000u : 0xFFFFFFFFu) << "argument " << arg;
+    }
+    d->SetTexture(0, nullptr);
+    x8->Release();
+
     Texture* bad = nullptr;
     EXPECT_EQ(d->CreateTexture(0, 4, 1, UsageNone, Format::A8R8G8B8, Pool::Default, &bad), Result::InvalidCall);
     EXPECT_EQ(bad, nullptr);
