@@ -1,5 +1,5 @@
-// GL call checking. With the compile definition VORN_GL_CHECKS every call wrapped in
-// GL_CHECK(...) is followed by glGetError; an error stops the program with the call's
+// GL call checking. With the compile definition VORN_GL_CHECKS, and in every debug build
+// (no NDEBUG), each call wrapped in GL_CHECK(...) is followed by glGetError; an error stops the program with the call's
 // text, the error's name, the file and the line. Without it the wrapper is the bare call.
 #pragma once
 
@@ -11,7 +11,7 @@ void CheckGlError(const char* call, const char* file, int line);
 const char* GlErrorName(GLenum error);
 }  // namespace gfx
 
-#ifdef VORN_GL_CHECKS
+#if defined(VORN_GL_CHECKS) || !defined(NDEBUG)
 #define GL_CHECK(call)                                   \
     do {                                                 \
         call;                                            \
