@@ -489,7 +489,8 @@ public:
     virtual Result DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) = 0;
     virtual Result DrawIndexedPrimitive(std::uint32_t type, std::uint32_t minIndex, std::uint32_t numVertices,
                                            std::uint32_t startIndex, std::uint32_t primitiveCount) = 0;
-    // From memory: vertices of kVertexStride bytes.
+    // From memory: vertices of kVertexStride bytes. As on the emulated device, the two
+    // draws from memory leave stream 0 (and, indexed, the index buffer) unbound.
     virtual Result DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, const void* vertices,
                                       std::uint32_t stride) = 0;
     // From memory: indices (IndexFormat) refer to vertices minIndex .. minIndex+numVertices-1.
