@@ -2,11 +2,11 @@
 #include "platform/gfx/graphics_system.h"
 
 #include "platform/gfx/device.h"
+#include "platform/os/sdl_window.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include <SDL.h>
@@ -126,14 +126,11 @@ struct DisplayFacts {
 
 DisplayFacts ProbeDisplay() {
     DisplayFacts facts;
-    // Without any display named in the environment, SDL could only find an
-    // invisible driver; skip starting it (its failed probes also print noise).
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) return facts;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return facts;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool invisible = !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+    // The window system starts SDL's video the one way the whole program uses it, and says no for an
+    // invisible driver or no display at all.
+    if (!DisplayAvailable()) return facts;
     SDL_DisplayMode desktop;
-    if (!invisible && SDL_GetNumVideoDisplays() > 0 && SDL_GetDesktopDisplayMode(0, &desktop) == 0 &&
+    if (SDL_GetNumVideoDisplays() > 0 && SDL_GetDesktopDisplayMode(0, &desktop) == 0 &&
         desktop.w > 0 && desktop.h > 0) {
         facts.present = true;
         facts.desktop = {static_cast<std::uint32_t>(desktop.w), static_cast<std::uint32_t>(desktop.h),
@@ -146,7 +143,6 @@ DisplayFacts ProbeDisplay() {
                 facts.sizes.emplace_back(static_cast<std::uint32_t>(mode.w), static_cast<std::uint32_t>(mode.h));
         }
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return facts;
 }
 

@@ -75,6 +75,9 @@ bool DisplayAvailable()
         // only to end on an invisible one; a driver asked for by name is still tried.
         auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
         bool worthTrying = set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+        // Window contexts through EGL, like the headless device's: on X11, a GLX context made while an EGL
+        // context is alive in the same process fails with BadAccess, and that X error ends the process.
+        if (worthTrying) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
         if (worthTrying && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             const char* driver = SDL_GetCurrentVideoDriver();
             // These two drivers "succeed" without anything a user could see: treat them as no display.
