@@ -3,6 +3,7 @@
 // Each writer makes one kind of data below OUTDIR and reports failure with a message. The writers run
 // in the order of the table; the first failure stops the program with exit code 1. The output is
 // the same, byte for byte, on every run.
+#include "tools/makedata/progress_pictures.h"
 #include "tools/makedata/song_goth.h"
 
 #include <cerrno>
@@ -22,6 +23,7 @@ struct Writer {
 // The data generators, one line each.
 constexpr Writer kWriters[] = {
     {"song GOTH03.XM", makedata::WriteGothSong},
+    {"progress pictures textures/Loading/loading0..8.jpg", makedata::WriteProgressPictures},
 };
 
 void PrintUsage(std::FILE* to) {
