@@ -107,12 +107,18 @@ constexpr float kFlameHeight = 34.0f;
 constexpr float kFlameHalfWidth = 6.0f;
 constexpr float kWickLength = 5.0f;
 
+}  // namespace
+
+float ProgressCandleCentreX(int index) { return 256.0f + (static_cast<float>(index) - 3.5f) * 48.0f; }
+
+namespace {
+
 std::array<Candle, kProgressCandleCount> Candles() {
     constexpr float heights[kProgressCandleCount] = {48, 66, 57, 82, 74, 60, 70, 52};
     constexpr float leans[kProgressCandleCount] = {-1.0f, 0.8f, -0.4f, 1.2f, -1.1f, 0.5f, -0.7f, 1.0f};
     std::array<Candle, kProgressCandleCount> c{};
     for (int i = 0; i < kProgressCandleCount; ++i)
-        c[static_cast<size_t>(i)] = {256.0f + (static_cast<float>(i) - 3.5f) * 48.0f, heights[i], leans[i]};
+        c[static_cast<size_t>(i)] = {ProgressCandleCentreX(i), heights[i], leans[i]};
     return c;
 }
 

@@ -30,6 +30,9 @@ constexpr int kProgressCandleCount = kProgressPictureCount - 1;
 constexpr InkBox kProgressTitleBox{40, 50, 472, 230};     // where the title is lettered
 constexpr InkBox kProgressCandleBox{50, 300, 462, 450};   // the candles, their flames and the ledge
 
+// The centre of candle `index` (0 .. kProgressCandleCount - 1, left to right) across the picture, pixels.
+float ProgressCandleCentreX(int index);
+
 // The file name of picture `index` below the data folder, e.g. "textures/Loading/loading3.jpg".
 std::string ProgressPictureName(int index);
 
