@@ -27,7 +27,7 @@ struct Lettering::Placed {
 
 FontChoice FindBlackletterFont() {
     static const char* const kBlackletter[] = {
-        "/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf",
+        "/usr/share/fonts/truetype/gamaliel/Gamaliel.ttf",
     };
     static const char* const kFallback[] = {
         "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",

@@ -43,7 +43,7 @@ struct FontChoice {
     bool blackletter = false;  // false: a plain fallback face was chosen
 };
 
-// Looks for the blackletter face (Debian package fonts-blankenburg), then for a DejaVu serif face.
+// Looks for the blackletter face (Debian package fonts-gamaliel), then for a DejaVu serif face.
 FontChoice FindBlackletterFont();
 
 class Lettering {

@@ -387,11 +387,11 @@ gfx::Image PaintProgressPicture(Lettering& lettering, int index) {
 bool WriteProgressPictures(const std::string& outDir, std::string& error) {
     const FontChoice font = FindBlackletterFont();
     if (font.path.empty()) {
-        error = "no font for the lettering: install the package fonts-blankenburg (or fonts-dejavu-core)";
+        error = "no font for the lettering: install the package fonts-gamaliel (or fonts-dejavu-core)";
         return false;
     }
     if (!font.blackletter)
-        std::fprintf(stderr, "vorn-makedata: warning: blackletter font (fonts-blankenburg) missing; lettering with %s\n",
+        std::fprintf(stderr, "vorn-makedata: warning: blackletter font (fonts-gamaliel) missing; lettering with %s\n",
                      font.path.c_str());
     Lettering lettering;
     if (!lettering.Open(font.path, error)) return false;

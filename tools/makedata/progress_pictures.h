@@ -10,7 +10,7 @@
 //
 // What it does not: it does not decide when a picture is shown; that is the start-up sequence's job.
 //
-// How it fails: without the blackletter font (package fonts-blankenburg) it warns on stderr and letters
+// How it fails: without the blackletter font (package fonts-gamaliel) it warns on stderr and letters
 // with a DejaVu face; with no font at all, or when a file cannot be written, WriteProgressPictures
 // returns false with the reason in `error`.
 #pragma once
