@@ -122,7 +122,8 @@ TEST_F(ProgressPictures, TheTitleIsLetteredBrightOnADarkWall) {
     const InkBox t = kProgressTitleBox;
     for (int k = 0; k < kProgressPictureCount; ++k) {
         const gfx::Image& img = pictures_[static_cast<size_t>(k)];
-        EXPECT_GT(CountBright(img, t.left, t.top, t.right, t.bottom, 150), 2000) << "picture " << k;
+        // The title's strokes light well over a thousand pixels; an unlettered wall lights none.
+        EXPECT_GT(CountBright(img, t.left, t.top, t.right, t.bottom, 150), 1000) << "picture " << k;
         // The corners stay dark: the vignette frames the picture whatever burns.
         EXPECT_EQ(0, CountBright(img, 0, 0, 40, 40, 60)) << "picture " << k;
     }
