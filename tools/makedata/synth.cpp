@@ -179,7 +179,7 @@ XmEnvelope Envelope(std::initializer_list<XmEnvelopePoint> points, int sustain) 
     return e;
 }
 
-struct SampleSpec {
+struct SampleRecipe {
     const char* name;
     double rate;              // Hz the wave is computed at
     double fundamentalHz;     // pitch of the wave at that rate
@@ -188,18 +188,18 @@ struct SampleSpec {
     uint8_t volume = 64;
 };
 
-XmInstrument Instrument(const SampleSpec& spec, const Wave& wave, double peak = 0.9) {
+XmInstrument Instrument(const SampleRecipe& recipe, const Wave& wave, double peak = 0.9) {
     XmSample s;
-    s.name = spec.name;
+    s.name = recipe.name;
     s.data = ToPcm(wave, peak);
-    s.loopStart = spec.loopStart;
-    s.loopLength = spec.loopLength;
-    s.volume = spec.volume;
-    const XmTuning t = TuneSample(spec.rate, spec.fundamentalHz);
+    s.loopStart = recipe.loopStart;
+    s.loopLength = recipe.loopLength;
+    s.volume = recipe.volume;
+    const XmTuning t = TuneSample(recipe.rate, recipe.fundamentalHz);
     s.relativeNote = t.relativeNote;
     s.finetune = t.finetune;
     XmInstrument ins;
-    ins.name = spec.name;
+    ins.name = recipe.name;
     ins.samples.push_back(std::move(s));
     return ins;
 }

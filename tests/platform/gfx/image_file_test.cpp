@@ -43,7 +43,7 @@ void PutChunk(std::vector<std::uint8_t>& png, const char type[5], const std::vec
     PutBe32(png, Crc32(body.data(), body.size()));
 }
 
-struct PngSpec {
+struct PngLayout {
     std::uint32_t width, height;
     int bitDepth, colourType;
     std::vector<std::vector<std::uint8_t>> rows;  // raw scanlines without the filter byte
@@ -51,18 +51,18 @@ struct PngSpec {
     std::vector<std::uint8_t> transparency;       // tRNS data, if any
 };
 
-std::vector<std::uint8_t> HandMadePng(const PngSpec& spec) {
+std::vector<std::uint8_t> HandMadePng(const PngLayout& layout) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     std::vector<std::uint8_t> ihdr;
-    PutBe32(ihdr, spec.width);
-    PutBe32(ihdr, spec.height);
-    ihdr.insert(ihdr.end(), {std::uint8_t(spec.bitDepth), std::uint8_t(spec.colourType), 0, 0, 0});
+    PutBe32(ihdr, layout.width);
+    PutBe32(ihdr, layout.height);
+    ihdr.insert(ihdr.end(), {std::uint8_t(layout.bitDepth), std::uint8_t(layout.colourType), 0, 0, 0});
     PutChunk(png, "IHDR", ihdr);
-    if (!spec.palette.empty()) PutChunk(png, "PLTE", spec.palette);
-    if (!spec.transparency.empty()) PutChunk(png, "tRNS", spec.transparency);
+    if (!layout.palette.empty()) PutChunk(png, "PLTE", layout.palette);
+    if (!layout.transparency.empty()) PutChunk(png, "tRNS", layout.transparency);
 
     std::vector<std::uint8_t> raw;
-    for (const auto& row : spec.rows) {
+    for (const auto& row : layout.rows) {
         raw.push_back(0);  // filter: none
         raw.insert(raw.end(), row.begin(), row.end());
     }
@@ -259,7 +259,7 @@ TEST(ImageFile, GreyAndCmykJpegsBecomeOpaqueRgb) {
 
 struct LayoutCase {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     std::vector<std::uint32_t> expected;  // ARGB, rows top first
 };
 
@@ -282,12 +282,12 @@ TEST(ImageFile, PngLayoutsConvertToArgb) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> png = HandMadePng(c.spec);
+        const std::vector<std::uint8_t> png = HandMadePng(c.layout);
         Image img;
         std::string reason;
         ASSERT_TRUE(gfx::DecodeImage(png.data(), png.size(), &img, &reason)) << reason;
-        EXPECT_EQ(img.width, c.spec.width);
-        EXPECT_EQ(img.height, c.spec.height);
+        EXPECT_EQ(img.width, c.layout.width);
+        EXPECT_EQ(img.height, c.layout.height);
         EXPECT_EQ(img.pixels, c.expected);
     }
 }
@@ -314,12 +314,12 @@ TEST(ImageFile, BrokenInputFailsCleanlyWithAReason) {
     for (auto& b : noise) b = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
     const std::string text = "This is a text file, not a picture.\n";
 
-    PngSpec huge{100000, 100000, 8, 2, {{0, 0, 0}}, {}, {}};
-    PngSpec zeroWide{0, 1, 8, 2, {{}}, {}, {}};
-    PngSpec badDepth{1, 1, 3, 2, {{0, 0, 0}}, {}, {}};
-    PngSpec paletteMissing{1, 1, 8, 3, {{0}}, {}, {}};
+    PngLayout huge{100000, 100000, 8, 2, {{0, 0, 0}}, {}, {}};
+    PngLayout zeroWide{0, 1, 8, 2, {{}}, {}, {}};
+    PngLayout badDepth{1, 1, 3, 2, {{0, 0, 0}}, {}, {}};
+    PngLayout paletteMissing{1, 1, 8, 3, {{0}}, {}, {}};
     // IDAT holds fewer rows than the header promises.
-    PngSpec shortData{2, 4, 8, 2, {{1, 2, 3, 4, 5, 6}}, {}, {}};
+    PngLayout shortData{2, 4, 8, 2, {{1, 2, 3, 4, 5, 6}}, {}, {}};
 
     // The IDAT chunk of our own PNG: find it so its data can be damaged.
     std::size_t idat = 0;

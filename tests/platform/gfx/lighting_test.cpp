@@ -164,7 +164,7 @@ TEST(GfxLighting, SpecularWithLocalViewerIsAddedAfterTheStages) {
     const float L[3] = {-P[0] / len, -P[1] / len, -P[2] / len};
     // local viewer: H = normalise(normalise(-P) + L) = L here (light at the eye)
     const float nh = -L[2];  // N = (0, 0, -1)
-    const float spec = std::pow(nh, 10.0f);
+    const float specular = std::pow(nh, 10.0f);
     for (int specularOn = 0; specularOn < 2; ++specularOn) {
         ResetState(d);
         d->Clear(ClearFlag::Target, 0xFF000000u, 1.0f, 0);
@@ -183,7 +183,7 @@ TEST(GfxLighting, SpecularWithLocalViewerIsAddedAfterTheStages) {
         d->LightEnable(0, true);
         ASSERT_EQ(Draw(d, Quad(-e, -e, e, e, z, 0xFFFFFFFFu)), Result::Ok);
         Frame f = Read(d);
-        const float k = specularOn ? spec : 0.0f;
+        const float k = specularOn ? specular : 0.0f;
         EXPECT_TRUE(Near(f.At(kSize / 2, kSize / 2), 0.5f * k, 1.0f * k, 0.25f * k)) << "specular " << specularOn;
     }
 }
