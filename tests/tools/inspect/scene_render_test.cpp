@@ -281,3 +281,107 @@ TEST_F(InspectScene, NamesAreWrittenAsValidJsonStrings)
 }
 
 }  // namespace
+
+#include "tests/tools/inspect/json_reader.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Keys = std::vector<std::string>;
+
+Vector3 VectorOf(const JsonValue& v)
+{
+    return Vector3(float(v[std::size_t(0)].number), float(v[1].number), float(v[2].number));
+}
+
+void ExpectNear(const JsonValue& v, const Vector3& want, const char* what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_EQ(v.items.size(), 3u);
+    for (const JsonValue& item : v.items) ASSERT_EQ(item.kind, JsonValue::Kind::Number);
+    const Vector3 got = VectorOf(v);
+    EXPECT_NEAR(got.x, want.x, 1e-4f);
+    EXPECT_NEAR(got.y, want.y, 1e-4f);
+    EXPECT_NEAR(got.z, want.z, 1e-4f);
+}
+
+// The box scene with a mesh stored in its own turned and moved local frame, a spot light,
+// a light at a position that is not a number and a camera with a zero lens (an infinite
+// field of view): the output is still one valid JSON object, with its keys in order and
+// the values JSON cannot hold written as null.
+TEST_F(InspectScene, OutputIsValidJsonWithKeysInOrder)
+{
+    Scene3ds file = BoxOnFloor();
+    Mesh3ds& tilted = file.AddMesh("Tilted");
+    std::vector<Vector3> corners;  // engine space, x 4..6, y 1..3, z -2..0
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back((i & 1) ? 6.0f : 4.0f, (i & 2) ? 3.0f : 1.0f, (i & 4) ? 0.0f : -2.0f);
+    AddOutwardFaces(tilted, corners, {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}}, Vector3(5, 2, -1));
+    LocalFrame3ds frame;  // a quarter turn about the file's up axis, pivot at engine (5, 1, -1)
+    frame.xAxis = Vector3(0, 1, 0);
+    frame.yAxis = Vector3(-1, 0, 0);
+    frame.zAxis = Vector3(0, 0, 1);
+    frame.origin = FileVector({5, 1, -1});
+    tilted.frame = frame;
+    tilted.SetMaterial("red");
+
+    Light3ds& spot = file.AddLight("Spot01");
+    spot.position = FileVector({0, 10, 0});
+    spot.spot = Spot3ds{FileVector({0, 0, 0}), 30.0f, 45.0f};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    file.AddLight("Lost").position = Vector3(nan, 0, 0);
+    file.AddCamera("Flat").lens = 0.0f;
+    std::string error;
+    ASSERT_TRUE(WriteScene3dsFile(file, scene, error)) << error;
+
+    const ToolResult r = RunTool(tool, {"scene", scene});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    JsonValue j;
+    ASSERT_TRUE(ParseJson(r.out, &j, &error)) << error << "\n" << r.out;
+
+    EXPECT_EQ(j.Keys(), (Keys{"ambient", "activeCamera", "meshes", "lights", "cameras", "paths"}));
+    ASSERT_EQ(j["meshes"].items.size(), 3u);
+    const Keys meshKeys = {"name", "vertices", "faces", "position", "min", "max", "material"};
+    const Keys materialKeys = {"name",     "diffuse", "ambient", "specular",        "emissive",
+                               "power",    "opacity", "specularEnabled", "maps"};
+    for (const JsonValue& mesh : j["meshes"].items) {
+        SCOPED_TRACE(mesh["name"].text);
+        EXPECT_EQ(mesh.Keys(), meshKeys);
+        EXPECT_EQ(mesh["material"].Keys(), materialKeys);
+        for (const auto& [kind, map] : mesh["material"]["maps"].members) {
+            EXPECT_TRUE(kind.size() == 1 && kind[0] >= '0' && kind[0] <= '6') << kind;
+            EXPECT_EQ(map.Keys(), (Keys{"file", "loaded"}));
+        }
+    }
+    // The turned mesh is placed at its pivot, and its bounds through the world matrix are
+    // where its vertices were written.
+    const JsonValue& mesh = j["meshes"][2];
+    EXPECT_EQ(mesh["name"].text, "Tilted");
+    ExpectNear(mesh["position"], Vector3(5, 1, -1), "position");
+    ExpectNear(mesh["min"], Vector3(4, 1, -2), "min");
+    ExpectNear(mesh["max"], Vector3(6, 3, 0), "max");
+
+    const Keys lightKeys = {"name", "type", "position", "color", "intensity",
+                            "range", "theta", "phi", "castsShadows"};
+    const JsonValue& lights = j["lights"];
+    ASSERT_EQ(lights.items.size(), 3u);
+    for (const JsonValue& light : lights.items) EXPECT_EQ(light.Keys(), lightKeys);
+    EXPECT_EQ(lights[1]["name"].text, "Spot01");
+    EXPECT_EQ(lights[1]["type"].number, 2.0);
+    ExpectNear(lights[1]["position"], Vector3(0, 10, 0), "spot position");
+    EXPECT_GT(lights[1]["phi"].number, lights[1]["theta"].number);
+    EXPECT_EQ(lights[2]["name"].text, "Lost");
+    EXPECT_TRUE(lights[2]["position"][std::size_t(0)].IsNull()) << r.out;
+
+    const Keys cameraKeys = {"name", "position", "target", "up", "fov", "near", "far"};
+    ASSERT_EQ(j["cameras"].items.size(), 3u);
+    for (const JsonValue& camera : j["cameras"].items) EXPECT_EQ(camera.Keys(), cameraKeys);
+    EXPECT_EQ(j["cameras"][2]["name"].text, "Flat");
+    EXPECT_TRUE(j["cameras"][2]["fov"].IsNull()) << r.out;
+    ASSERT_EQ(j["paths"].items.size(), 1u);
+    EXPECT_EQ(j["paths"][std::size_t(0)].Keys(), (Keys{"name", "points", "first", "last"}));
+}
+
+}  // namespace
