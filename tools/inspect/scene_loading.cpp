@@ -42,7 +42,9 @@ std::string TextureFolderFor(const std::string& sceneFile, const std::string& ch
         if (own.empty()) own = ".";
         const fs::path beside = own / ".." / "textures";
         std::error_code error;
-        folder = (fs::is_directory(beside, error) ? beside.lexically_normal() : own).string();
+        // Kept as written, not folded lexically: through a linked folder ".." is the parent
+        // of the folder the link leads to, the one the check above looked at.
+        folder = (fs::is_directory(beside, error) ? beside : own).string();
     }
     if (folder.back() != '/') folder += '/';
     return folder;

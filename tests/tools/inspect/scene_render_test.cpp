@@ -171,6 +171,16 @@ TEST_F(InspectScene, TexturesComeFromTheChosenFolder)
     const ToolResult r = RunTool(tool, {"scene", scene});
     EXPECT_TRUE(Contains(r.out, "\"file\": \"checker.png\", \"loaded\": true")) << r.out;
     EXPECT_FALSE(fs::exists(scene + ".normals"));  // inspecting writes no cache
+
+    // Through a linked geometry folder, ../textures is the one beside the folder the link
+    // leads to, the folder the file system opens.
+    fs::create_directories(root / "shelf" / "geometry");
+    fs::create_directories(root / "shelf" / "textures");
+    fs::copy_file(root / "geometry" / "checker.png", root / "shelf" / "textures" / "checker.png");
+    fs::copy_file(scene, root / "shelf" / "geometry" / "box.3ds");
+    fs::create_directory_symlink(root / "shelf" / "geometry", root / "link");
+    const ToolResult linked = RunTool(tool, {"scene", (root / "link" / "box.3ds").string()});
+    EXPECT_TRUE(Contains(linked.out, "\"file\": \"checker.png\", \"loaded\": true")) << linked.out;
 }
 
 TEST_F(InspectScene, RefusedFilesAndWrongArguments)
