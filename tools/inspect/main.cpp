@@ -85,5 +85,11 @@ int main(int argc, char** argv) {
         return inspect::kExitFailed;
     }
     if (code == inspect::kExitUsage) PrintCommandUsage(stderr, *found);
+    // A reader of the output must not take a cut-off answer (a full disk, a closed pipe)
+    // for a whole one.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vorn-inspect %s: the output could not be written\n", found->name);
+        if (code == inspect::kExitOk) code = inspect::kExitFailed;
+    }
     return code;
 }

@@ -225,6 +225,11 @@ TEST_F(InspectScene, RefusedFilesAndWrongArguments)
         const ToolResult r = RunTool(tool, u.args);
         EXPECT_EQ(r.exitCode, u.exitCode) << u.args.back() << "\n" << r.err;
     }
+
+    // Output that cannot be written is a failure, not a cut-off answer with exit code 0.
+    const ToolResult full = RunTool("/bin/sh", {"-c", "'" + tool + "' scene '" + scene + "' > /dev/full"});
+    EXPECT_EQ(full.exitCode, 1) << full.err;
+    EXPECT_TRUE(Contains(full.err, "could not be written")) << full.err;
 }
 
 TEST_F(InspectScene, RendersFromTheActiveOrTheNamedCamera)
