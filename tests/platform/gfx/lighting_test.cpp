@@ -188,6 +188,45 @@ TEST(GfxLighting, SpecularWithLocalViewerIsAddedAfterTheStages) {
     }
 }
 
+TEST(GfxLighting, NormalIsNotRenormalisedAndTheHalfVectorFollowsTheViewerMode) {
+    GraphicsDevice* d = SharedDevice();
+    ASSERT_NE(d, nullptr);
+    // Normals of length 0.5 toward the eye, a directional light along the view axis:
+    // N·L = 0.5 (green from the diffuse), N·H is red from the specular (power 1).
+    // Non-local viewer: H = normalise(L + (0, 0, -1)) = (0, 0, -1), so N·H = 0.5.
+    // Local viewer at a corner P = (±1, ±1, 0.5): H = normalise(normalise(-P) + L).
+    const float p[3] = {1, 1, 0.5f};
+    const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const float h[3] = {-p[0] / len, -p[1] / len, -p[2] / len - 1.0f};
+    const float localNH = 0.5f * -h[2] / std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+    struct Case {
+        std::uint32_t localViewer;
+        float nh;
+    } cases[] = {{0, 0.5f}, {1, localNH}};
+    for (const Case& c : cases) {
+        LitScene scene(d);
+        d->SetRenderState(RenderState::LocalViewer, c.localViewer);
+        d->SetRenderState(RenderState::SpecularEnable, 1);
+        MaterialRecord m{};
+        m.diffuse = {1, 1, 1, 1};
+        m.specular = {1, 1, 1, 1};
+        m.power = 1;
+        d->SetMaterial(m);
+        LightRecord l{};
+        l.type = LightType::Directional;
+        l.diffuse = {0, 1, 0, 0};
+        l.specular = {1, 0, 0, 0};
+        l.direction = {0, 0, 1};
+        d->SetLight(0, l);
+        d->LightEnable(0, true);
+        auto quad = Quad(-1, -1, 1, 1, kQuadZ, 0xFFFFFFFFu);
+        for (Vertex& v : quad) v.nx = 0, v.ny = 0, v.nz = -0.5f;
+        ASSERT_EQ(Draw(d, quad), Result::Ok);
+        EXPECT_TRUE(Near(Read(d).At(kSize / 2, kSize / 2), c.nh, 0.5f, 0)) << "local viewer " << c.localViewer;
+        d->LightEnable(0, false);
+    }
+}
+
 TEST(GfxLighting, LightingOffPassesTheVertexColourAndAtMostEightLightsAreEnabled) {
     GraphicsDevice* d = SharedDevice();
     ASSERT_NE(d, nullptr);

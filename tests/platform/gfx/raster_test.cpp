@@ -420,3 +420,49 @@ TEST(GfxRaster, EdgesThroughPixelCentresFollowTheTopLeftRule) {
     }
     target->Release();
 }
+
+TEST(GfxRaster, PointSpriteInATextureTargetKeepsItsTopRowOnTop) {
+    GraphicsDevice* d = SharedDevice();
+    ASSERT_NE(d, nullptr);
+    ResetState(d);
+    // Sprite texture: top row white, bottom row grey.
+    Texture* sprite = MakeTexture(d, 1, 2, {0xFFFFFFFFu, 0xFF808080u});
+    ASSERT_NE(sprite, nullptr);
+    Surface* back = d->GetRenderTarget();
+    Surface* depth = d->GetDepthStencilSurface();
+    Texture* target = nullptr;
+    ASSERT_EQ(d->CreateTexture(kSize, kSize, 1, UsageRenderTarget, Format::A8R8G8B8, Pool::Default, &target), Result::Ok);
+    ASSERT_EQ(d->SetRenderTarget(target->GetSurfaceLevel(0), nullptr), Result::Ok);
+    d->Clear(ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+    d->SetTexture(0, sprite);
+    d->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    d->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    d->SetTextureStageState(0, TextureStageState::AddressV, TextureAddress::Clamp);
+    d->SetRenderState(RenderState::PointSpriteEnable, 1);
+    d->SetRenderState(RenderState::PointSize, FloatBits(16.0f));
+    std::vector<Vertex> p = {V(0, 0, 0.5f)};
+    ASSERT_EQ(d->DrawPrimitiveUP(PrimitiveType::PointList, 1, p.data(), sizeof(Vertex)), Result::Ok);
+    ASSERT_EQ(d->SetRenderTarget(back, depth), Result::Ok);
+
+    ResetState(d);
+    d->Clear(ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+    d->SetTexture(0, target);
+    d->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    d->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    ASSERT_EQ(Draw(d, Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFFu)), Result::Ok);
+    Frame f = Read(d);
+    Save(f, "sprite_in_texture");
+    int top = -1, bottom = -1;
+    for (std::uint32_t y = 0; y < kSize; ++y)
+        if (f.At(kSize / 2, y) != 0xFF000000u) {
+            if (top < 0) top = int(y);
+            bottom = int(y);
+        }
+    ASSERT_GE(top, 0);
+    EXPECT_NEAR(bottom - top + 1, 16, 1);
+    EXPECT_EQ(f.At(kSize / 2, top), 0xFFFFFFFFu) << "the sprite's v = 0 is its top in the texture too";
+    EXPECT_EQ(f.At(kSize / 2, bottom), 0xFF808080u);
+    d->SetTexture(0, nullptr);
+    sprite->Release();
+    target->Release();
+}

@@ -288,3 +288,40 @@ TEST(GfxStages, GeneratedPositionAndReflectionEnterAsPointsWithRowThreeTranslati
     d->SetTexture(0, nullptr);
     tex->Release();
 }
+
+TEST(GfxStages, TransformFlagsCountOneIsOffAndProjectedDividesByTheLastCoordinate) {
+    GraphicsDevice* d = SharedDevice();
+    ASSERT_NE(d, nullptr);
+    // Left half red, right half blue, clamped: u beyond 1 stays blue.
+    Texture* tex = MakeTexture(d, 2, 1, {0xFFFF0000u, 0xFF0000FFu});
+    ASSERT_NE(tex, nullptr);
+    // (u, v, 1, 0)·M with u' = u + 0.5, z' = 2 (row 2) and w' = 4 (row 2, column 3).
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 2, 4, 0, 0, 0, 1};
+    const std::uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        std::uint32_t at4, at20, at40;  // pixels at u = 1/16, 5/16, 10/16
+    } cases[] = {
+        {"count 1 behaves as off", 1, red, red, blue},
+        {"count 3: u + 0.5", TextureTransform::Count3, blue, blue, blue},
+        {"count 3 projected: (u + 0.5) / 2", TextureTransform::Count3 | TextureTransform::Projected, red, red, blue},
+        {"count 4 projected: (u + 0.5) / 4", TextureTransform::Count4 | TextureTransform::Projected, red, red, red},
+    };
+    for (const Case& c : cases) {
+        ResetState(d);
+        d->Clear(ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+        d->SetTexture(0, tex);
+        SetStage(d, 0, TextureOp::SelectArg1, TextureArg::Texture, TextureArg::Current);
+        d->SetTextureStageState(0, S::AddressU, TextureAddress::Clamp);
+        d->SetTransform(TextureTransformOf(0), m);
+        d->SetTextureStageState(0, S::TextureTransformFlags, c.flags);
+        ASSERT_EQ(Draw(d, Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFFu)), Result::Ok);
+        Frame f = Read(d);
+        EXPECT_EQ(f.At(4, 32), c.at4) << c.name;
+        EXPECT_EQ(f.At(20, 32), c.at20) << c.name;
+        EXPECT_EQ(f.At(40, 32), c.at40) << c.name;
+    }
+    d->SetTexture(0, nullptr);
+    tex->Release();
+}
