@@ -26,11 +26,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDir = "sceneloader_files/";
+// One folder per test process: CTest runs the tests of this suite side by side, and each process
+// clears its folder when it starts.
+const std::string kDir = "sceneloader_files_" + std::to_string(::getpid()) + "/";
 
 void WriteBytes(const std::string& path, const std::vector<byte>& bytes)
 {
@@ -88,6 +92,8 @@ protected:
         SetLoaderEngine(nullptr);
         delete engine;
         engine = nullptr;
+        std::error_code ec;
+        fs::remove_all(kDir, ec);
     }
 
     void SetUp() override
