@@ -17,13 +17,13 @@
 Application application;
 
 const TimelineEntry Timeline[7] = {
-    {"OpeningPart", "data/geometry/begin.3ds", 0, 11000},
-    {"HallPart", "data/geometry/scene2.3ds", 11000, 75000},
-    {"GraveyardPart", "data/geometry/tree2.3ds", 85900, 40000},
-    {"TunnelPart", "data/geometry/tunnel.3ds", 125900, 30000},
-    {"HellPart", "data/geometry/hell.3ds", 155900, 40000},
-    {"CandlePart", "data/geometry/greets.3ds", 196000, 12000},
-    {"FinalePart", "data/geometry/demon.3ds", 208000, 2000},
+    {"OpeningPart", "data/geometry/begin.3ds", 0, 11000, nullptr},
+    {"HallPart", "data/geometry/scene2.3ds", 11000, 75000, nullptr},
+    {"GraveyardPart", "data/geometry/tree2.3ds", 85900, 40000, nullptr},
+    {"TunnelPart", "data/geometry/tunnel.3ds", 125900, 30000, nullptr},
+    {"HellPart", "data/geometry/hell.3ds", 155900, 40000, nullptr},
+    {"CandlePart", "data/geometry/greets.3ds", 196000, 12000, nullptr},
+    {"FinalePart", "data/geometry/demon.3ds", 208000, 2000, nullptr},
 };
 
 namespace {
@@ -82,9 +82,17 @@ bool StartUp()
     loading.Build();
     loading.Show(pictures[0]);
 
-    // 9. The seven parts, in the order of Timeline: each is constructed with the engine, timed with
-    // SetStartDuration(startMs, durationMs), added with AddPart, and followed by loading.Show(pictures[i + 1]).
-    // The part classes join the show with their own sources; until then the timeline stays empty.
+    // 9. The seven parts in timeline order, each followed by the next progress picture.
+    for (int i = 0; i < PartCount; ++i) {
+        const TimelineEntry& row = Timeline[i];
+        if (row.construct) {
+            DemoPart* part = row.construct(engine);
+            part->SetStartDuration(row.startMs, row.durationMs);
+            application.demo->AddPart(part);
+            application.parts[i] = part;
+        }
+        loading.Show(pictures[i + 1]);
+    }
 
     // 10. The music library and the song.
     MusicSetOutputWindow(application.window);

@@ -17,13 +17,24 @@
 
 #include "headers/3dari/types.h"
 
-// One row of the show's timeline: where a part's window lies in demo milliseconds.
+class DemoPart;
+class Engine;
+
+// One row of the show's timeline: the part's constructor and where its window lies in demo milliseconds.
 struct TimelineEntry {
-    const char* part;       // the part's class
-    const char* sceneFile;  // the scene it loads
+    const char* part;                     // the part's class
+    const char* sceneFile;                // the scene it loads
     dword startMs;
     dword durationMs;
+    DemoPart* (*construct)(Engine*);      // builds the part (loads its scene); null: not in the show
 };
+
+// The constructor of a timeline row: a new part of that class for the engine, never destroyed.
+template <class Part>
+DemoPart* ConstructPart(Engine* engine)
+{
+    return new Part(engine);
+}
 extern const TimelineEntry Timeline[7];
 
 constexpr const char* ConfigurationFile = "ve3dinit.conf";

@@ -1,10 +1,9 @@
 // vorn-makedata OUTDIR: writes every data file the show loads into OUTDIR, from code.
 //
-// Each writer makes one kind of data below OUTDIR and reports failure with a message. The writers run
-// in the order of the table; the first failure stops the program with exit code 1. The output is
+// Each writer of the table in data_writers.h makes one kind of data below OUTDIR and reports failure with a
+// message. The writers run in the order of the table; the first failure stops the program with exit code 1. The output is
 // the same, byte for byte, on every run.
-#include "tools/makedata/progress_pictures.h"
-#include "tools/makedata/song_goth.h"
+#include "tools/makedata/data_writers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,17 +13,6 @@
 #include <system_error>
 
 namespace {
-
-struct Writer {
-    const char* what;                                            // shown in progress and errors
-    bool (*write)(const std::string& outDir, std::string& error);  // writes below outDir
-};
-
-// The data generators, one line each.
-constexpr Writer kWriters[] = {
-    {"song GOTH03.XM", makedata::WriteGothSong},
-    {"progress pictures textures/Loading/loading0..8.jpg", makedata::WriteProgressPictures},
-};
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
@@ -53,7 +41,7 @@ int main(int argc, char** argv) {
                      ec ? ec.message().c_str() : "not a folder");
         return 1;
     }
-    for (const Writer& w : kWriters) {
+    for (const makedata::DataWriter& w : makedata::DataWriters()) {
         std::string error;
         if (!w.write(outDir, error)) {
             std::fprintf(stderr, "vorn-makedata: %s: %s\n", w.what, error.c_str());

@@ -1,0 +1,17 @@
+#include "tools/makedata/data_writers.h"
+
+#include "tools/makedata/progress_pictures.h"
+#include "tools/makedata/song_goth.h"
+
+namespace makedata {
+
+const std::vector<DataWriter>& DataWriters()
+{
+    static const std::vector<DataWriter> writers = {
+        {"song GOTH03.XM", WriteGothSong},
+        {"progress pictures textures/Loading/loading0..8.jpg", WriteProgressPictures},
+    };
+    return writers;
+}
+
+}  // namespace makedata
