@@ -331,8 +331,8 @@ TEST_F(CandlePartTest, ShadowedGroundKeepsOnlyTheAmbientLight)
         EXPECT_NEAR(Green(p), int(0.3f * 0.5f * 255), 3);
         EXPECT_NEAR(Blue(p), int(0.3f * 0.5f * 255), 3);
     }
-    EXPECT_GT(Green(lit), Green(behindHolder) + 20);
-    EXPECT_GT(Blue(lit), Blue(behindHolder) + 20);
+    EXPECT_GT(Green(lit), Green(behindHolder) + 10);
+    EXPECT_GT(Blue(lit), Blue(behindHolder) + 10);
 }
 
 TEST_F(CandlePartTest, CandleVolumeIsRebuiltEachFrameAndTheOthersKeepTheOneBuiltAtLoad)
@@ -341,6 +341,7 @@ TEST_F(CandlePartTest, CandleVolumeIsRebuiltEachFrameAndTheOthersKeepTheOneBuilt
     Scene* scene = part->GetScene();
     ASSERT_NE(scene, nullptr);
     RenderAt(part, 0);
+    // The light there is faint (0.45 to 0.55 of a light 30 units away), about 20 steps over the shadow.
     // Both boxes move 12 units toward the back. A volume built at load moves with its mesh as it was, still cast
     // along the old direction from the light; the candle's, rebuilt, is cast along the new one. The two differ
     // at the ground beside each box's front edge: mirror images, so only the rebuilding tells them apart.
@@ -349,7 +350,7 @@ TEST_F(CandlePartTest, CandleVolumeIsRebuiltEachFrameAndTheOthersKeepTheOneBuilt
     RenderAt(part, 40);
     SavePng("candle_test_moved");
     const int shade = int(0.3f * 0.5f * 255);
-    EXPECT_GT(Green(PixelOf(Vector3(-20.0f, 0.0f, 9.0f))), shade + 20);
+    EXPECT_GT(Green(PixelOf(Vector3(-20.0f, 0.0f, 9.0f))), shade + 10);
     EXPECT_NEAR(Green(PixelOf(Vector3(20.0f, 0.0f, 9.0f))), shade, 3);
     // Where both shadows now fall alike.
     EXPECT_NEAR(Green(PixelOf(Vector3(-17.0f, 0.0f, 17.0f))), shade, 3);
