@@ -352,8 +352,8 @@ TEST_F(CandlePartTest, CandleVolumeIsRebuiltEachFrameAndTheOthersKeepTheOneBuilt
     const int shade = int(0.3f * 0.5f * 255);
     EXPECT_GT(Green(PixelOf(Vector3(-20.0f, 0.0f, 9.0f))), shade + 10);
     EXPECT_NEAR(Green(PixelOf(Vector3(20.0f, 0.0f, 9.0f))), shade, 3);
-    // Where both shadows now fall alike.
-    EXPECT_NEAR(Green(PixelOf(Vector3(-17.0f, 0.0f, 17.0f))), shade, 3);
+    // The candle's shadow now falls behind it, along the new direction from the light.
+    EXPECT_NEAR(Green(PixelOf(Vector3(-19.0f, 0.0f, 19.0f))), shade, 3);
 }
 
 TEST_F(CandlePartTest, GlassBottleIsDrawnOverTheSceneTranslucent)
