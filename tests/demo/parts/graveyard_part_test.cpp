@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
 #include "headers/3dari/lights.h"
 #include "headers/3dari/mesh.h"
@@ -27,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 int Red(uint32_t argb) { return int((argb >> 16) & 0xFF); }
-int Green(uint32_t argb) { return int((argb >> 8) & 0xFF); }
 int Blue(uint32_t argb) { return int(argb & 0xFF); }
 
 // The eye at part time 0 and the direction it looks: straight down +z.
@@ -128,6 +128,13 @@ Scene3ds GraveyardScene(const Layout& layout, const std::set<std::string>& renam
 
 class GraveyardPartTest : public PartHarness {
 protected:
+    // Start-up hands the engine to the scene loader before any part is built; so does every test here.
+    void SetUp() override
+    {
+        PartHarness::SetUp();
+        if (engine) SetLoaderEngine(engine.get());
+    }
+
     // Writes the scene where the part loads it, in a scratch copy of the show's data (made at the first call).
     void WriteScene(const Scene3ds& scene)
     {
@@ -407,7 +414,7 @@ TEST_F(GraveyardPartTest, AnyLookedUpObjectMissingStillDrawsTheRest)
         for (dword ms : {0u, 8000u, 39999u}) RenderAt(part, ms);
         RunTo(part, 40100, 500);
 
-        // A renamed mesh is an ordinary mesh of the scene and still drawn; the lights that are there still trail.
+        // The rest of the frame is drawn; the lights that are there still trail.
         const std::string name = missing;
         const bool sameView = name != "Camera02" && name != "cpath01" && name != "ctarget01";
         RenderAt(part, 0);
@@ -415,8 +422,13 @@ TEST_F(GraveyardPartTest, AnyLookedUpObjectMissingStillDrawsTheRest)
             const Camera& camera = *part->FlightCamera();
             EXPECT_GT(RedAt(camera, layout.wall[0].first), 100);
             EXPECT_GT(RedAt(camera, layout.trees[0].first), 100);
-            EXPECT_GE(RedAt(camera, layout.dome[0].first), 200);
-            EXPECT_GE(RedAt(camera, layout.moon[0].first), 200);
+            // A sky object under another name is an ordinary mesh of the scene: fogged out beyond the fog's end.
+            if (name != "StarDome") {
+                EXPECT_GE(RedAt(camera, layout.dome[0].first), 200);
+            }
+            if (name != "Moon") {
+                EXPECT_GE(RedAt(camera, layout.moon[0].first), 200);
+            }
         }
         for (int i = 0; i < GraveyardPart::TrailCount; ++i) {
             const bool hasLight = part->WispLight(i) != nullptr;

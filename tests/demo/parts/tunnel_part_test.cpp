@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
 #include "headers/3dari/path.h"
 #include "headers/3dari/scene.h"
@@ -85,6 +86,13 @@ Scene3ds TunnelScene(bool decoyFirst, const std::set<std::string>& renamed = {})
 
 class TunnelPartTest : public PartHarness {
 protected:
+    // Start-up hands the engine to the scene loader before any part is built; so does every test here.
+    void SetUp() override
+    {
+        PartHarness::SetUp();
+        if (engine) SetLoaderEngine(engine.get());
+    }
+
     void WriteScene(const Scene3ds& scene)
     {
         if (ScratchFolder().empty()) UseScratchShowFolder();
