@@ -5,6 +5,8 @@
 #include "demo/application.h"
 #include "demo/demo.h"
 #include "demo/loading_screen.h"
+#include "demo/parts/candle_part.h"
+#include "demo/parts/finale_part.h"
 #include "demo/parts/graveyard_part.h"
 #include "demo/parts/hall_part.h"
 #include "demo/parts/opening_part.h"
@@ -26,8 +28,8 @@ const TimelineEntry Timeline[7] = {
     {"GraveyardPart", "data/geometry/tree2.3ds", 85900, 40000, ConstructPart<GraveyardPart>},
     {"TunnelPart", "data/geometry/tunnel.3ds", 125900, 30000, ConstructPart<TunnelPart>},
     {"HellPart", "data/geometry/hell.3ds", 155900, 40000, nullptr},
-    {"CandlePart", "data/geometry/greets.3ds", 196000, 12000, nullptr},
-    {"FinalePart", "data/geometry/demon.3ds", 208000, 2000, nullptr},
+    {"CandlePart", "data/geometry/greets.3ds", 196000, 12000, ConstructPart<CandlePart>},
+    {"FinalePart", "data/geometry/demon.3ds", 208000, 2000, ConstructPart<FinalePart>},
 };
 
 namespace {
