@@ -1,6 +1,8 @@
 #include "tools/makedata/data_writers.h"
 
 #include "tools/makedata/progress_pictures.h"
+#include "tools/makedata/scenes/opening.h"
+#include "tools/makedata/scenes/greets.h"
 #include "tools/makedata/song_goth.h"
 
 namespace makedata {
@@ -10,6 +12,8 @@ const std::vector<DataWriter>& DataWriters()
     static const std::vector<DataWriter> writers = {
         {"song GOTH03.XM", WriteGothSong},
         {"progress pictures textures/Loading/loading0..8.jpg", WriteProgressPictures},
+        {"opening scene geometry/begin.3ds with its pictures", WriteOpeningScene},
+        {"scene geometry/greets.3ds and textures/greets/", WriteGreetsScene},
     };
     return writers;
 }
