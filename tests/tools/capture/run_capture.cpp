@@ -23,10 +23,10 @@ std::string ShowDir()
 
 std::string CapturePath() { return ShowDir().empty() ? "" : ShowDir() + "/vorn-capture"; }
 
-Run RunCapture(const std::vector<std::string>& args, const std::string& folder,
+ToolRun RunCapture(const std::vector<std::string>& args, const std::string& folder,
                const std::vector<std::pair<std::string, std::string>>& env)
 {
-    Run result;
+    ToolRun result;
     const std::string program = CapturePath();
     int outPipe[2], errPipe[2];
     if (program.empty() || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return result;

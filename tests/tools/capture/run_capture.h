@@ -8,7 +8,7 @@
 
 namespace capturetest {
 
-struct Run {
+struct ToolRun {
     int exitCode = -1;  // the exit status, or -1 when the process did not exit normally
     std::string out;
     std::string err;
@@ -20,7 +20,7 @@ std::string ShowDir();
 std::string CapturePath();
 
 // Runs vorn-capture with `args` in `folder`, with the given environment variables set (an empty value unsets one).
-Run RunCapture(const std::vector<std::string>& args, const std::string& folder,
+ToolRun RunCapture(const std::vector<std::string>& args, const std::string& folder,
                const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // A fresh, empty scratch folder for one test (removed by the caller or left for a look on failure).
