@@ -347,7 +347,9 @@ TEST(CaptureRunTest, WholeShowPartsDifferAndTheSoundtrackFollowsTheShow)
     const size_t head = std::min<size_t>(got.size(), 10 * 44100 * 2);
     for (size_t i = 0; i < head; ++i) ASSERT_NEAR(got[i], song[i], 1.5 / 32767) << "sample " << i;
 
-    const bool finale = std::any_of(shown.begin(), shown.end(), [](const Window& w) { return w.part == "FinalePart"; });
+    // The fade and the close do not need the finale's scene, only the part.
+    const std::vector<Window> built = BuiltParts();
+    const bool finale = std::any_of(built.begin(), built.end(), [](const Window& w) { return w.part == "FinalePart"; });
     if (!finale) {
         // Nothing closes the show but the end of its timeline; the song plays on unchanged to there.
         EXPECT_EQ(frames, int64_t(std::ceil(Timeline[6].startMs / 1000.0 * fps + Timeline[6].durationMs / 1000.0 * fps)) + 1);
@@ -359,12 +361,15 @@ TEST(CaptureRunTest, WholeShowPartsDifferAndTheSoundtrackFollowsTheShow)
     const double fadeStart = Timeline[6].startMs / 1000.0;
     const double end = double(frames) / fps;
     EXPECT_NEAR(end, fadeStart + 1.5, 2.0 / fps) << "the show closes 1.5 s into its last part";
+    int measured = 0;
     for (double t = fadeStart + 0.05; t + 0.1 < fadeStart + 1.5; t += 0.1) {
         const size_t from = size_t(t * 44100) * 2, to = size_t((t + 0.1) * 44100) * 2;
         const double reference = Rms(song, from, to);
         if (reference < 1e-3) continue;  // a quiet stretch of the song says nothing about the fade
+        ++measured;
         EXPECT_NEAR(Rms(got, from, to) / reference, 1.0 - (t + 0.05 - fadeStart) / 1.5, 0.08) << "at " << t << " s";
     }
+    EXPECT_GE(measured, 8) << "the song is heard through most of the fade";
     for (size_t i = got.size() - perFrame * 2; i < got.size(); ++i) ASSERT_EQ(wav.samples[i], 0) << "sample " << i;
 }
 
