@@ -385,6 +385,8 @@ TEST_F(CandlePartTest, RenderLeavesCullingOnBlendingOffAndTheFlameStages)
 // A piece missing from the scene, or the whole scene, or the flame frames: the part still draws its frame.
 TEST_F(CandlePartTest, MissingPiecesAreSkipped)
 {
+    // Gone before any part loads them: the texture manager keeps what it loaded once, by name.
+    fs::remove_all("data/textures/flame");
     for (const char* name : {"Plane01", "Plane02", "Bottle", "Omni01", "Candle", "Cylinder01", "Bottle01"}) {
         SCOPED_TRACE(name);
         WriteScene(CandleScene({name}));
@@ -393,7 +395,6 @@ TEST_F(CandlePartTest, MissingPiecesAreSkipped)
         const auto pixels = Pixels();
         EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }));
     }
-    fs::remove_all("data/textures/flame");
     fs::remove(CandlePart::SceneFile);
     auto* bare = Build<CandlePart>(196000, 12000);
     EXPECT_EQ(bare->GetScene(), nullptr);
