@@ -5,6 +5,7 @@
 #include "demo/application.h"
 #include "demo/demo.h"
 #include "demo/loading_screen.h"
+#include "demo/parts/hell_part.h"
 #include "demo/window.h"
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
@@ -21,7 +22,7 @@ const TimelineEntry Timeline[7] = {
     {"HallPart", "data/geometry/scene2.3ds", 11000, 75000, nullptr},
     {"GraveyardPart", "data/geometry/tree2.3ds", 85900, 40000, nullptr},
     {"TunnelPart", "data/geometry/tunnel.3ds", 125900, 30000, nullptr},
-    {"HellPart", "data/geometry/hell.3ds", 155900, 40000, nullptr},
+    {"HellPart", "data/geometry/hell.3ds", 155900, 40000, ConstructPart<HellPart>},
     {"CandlePart", "data/geometry/greets.3ds", 196000, 12000, nullptr},
     {"FinalePart", "data/geometry/demon.3ds", 208000, 2000, nullptr},
 };
