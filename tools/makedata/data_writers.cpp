@@ -1,6 +1,7 @@
 #include "tools/makedata/data_writers.h"
 
 #include "tools/makedata/progress_pictures.h"
+#include "tools/makedata/scenes/hell.h"
 #include "tools/makedata/song_goth.h"
 
 namespace makedata {
@@ -10,6 +11,7 @@ const std::vector<DataWriter>& DataWriters()
     static const std::vector<DataWriter> writers = {
         {"song GOTH03.XM", WriteGothSong},
         {"progress pictures textures/Loading/loading0..8.jpg", WriteProgressPictures},
+        {"hell geometry/hell.3ds, its textures and textures/credits/", WriteHellScene},
     };
     return writers;
 }
