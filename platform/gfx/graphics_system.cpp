@@ -153,6 +153,8 @@ constexpr std::pair<std::uint32_t, std::uint32_t> kCommonSizes[] = {
     {1280, 1024}, {1366, 768},  {1440, 900},  {1600, 900},  {1600, 1200}, {1680, 1050}, {1920, 1080},
 };
 constexpr DisplayMode kHeadlessDesktop{1920, 1080, 60, Format::X8R8G8B8};
+// Small sizes a screen would not offer, but which headless drawing (tests, quick captures) uses.
+constexpr std::pair<std::uint32_t, std::uint32_t> kHeadlessSmallSizes[] = {{160, 120}, {320, 240}, {400, 300}, {512, 384}};
 
 std::vector<DisplayMode> ModesOfSizes(std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes,
                                       std::uint32_t refresh) {
@@ -243,6 +245,7 @@ std::vector<DisplayMode> HeadlessModeTable() {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
     for (auto size : kCommonSizes)
         if (size.first <= kHeadlessDesktop.width && size.second <= kHeadlessDesktop.height) sizes.push_back(size);
+    for (auto size : kHeadlessSmallSizes) sizes.push_back(size);
     return ModesOfSizes(std::move(sizes), kHeadlessDesktop.refreshRate);
 }
 

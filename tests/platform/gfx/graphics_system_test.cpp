@@ -130,7 +130,8 @@ TEST(GraphicsSystem, HeadlessTableIsTheCommonSizesAt60Hz) {
         EXPECT_LE(m.width, 1920u);
         EXPECT_LE(m.height, 1080u);
     }
-    for (auto [w, h] : {std::pair{640u, 480u}, {800u, 600u}, {1024u, 768u}, {1280u, 720u}, {1920u, 1080u}})
+    for (auto [w, h] : {std::pair{160u, 120u}, {320u, 240u}, {640u, 480u}, {800u, 600u}, {1024u, 768u}, {1280u, 720u},
+                        {1920u, 1080u}})
         EXPECT_TRUE(std::find(modes.begin(), modes.end(), gfx::DisplayMode{w, h, 60, Format::X8R8G8B8}) !=
                     modes.end())
             << w << "x" << h;
