@@ -14,6 +14,7 @@
 #include "platform/os/file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -392,6 +393,40 @@ struct Made {
     }
 };
 
+// The mesh's rotation from its local frame. The frame step divides each axis by its length
+// and rebuilds the matrix with Orthogonalize, which leaves its three columns perpendicular
+// but of unit length only when the axes were perpendicular to begin with. Exporters write
+// frames whose axes are neither (objects scaled or sheared after they were turned); with
+// such a frame the transpose is no longer the inverse, and vertices taken into the frame
+// and drawn back out would land away from the file's points, distorted. So columns that
+// came out longer or shorter than 1 are scaled to unit length: the perpendicular columns
+// then form a proper rotation, and the vertices, moved into the frame with its transpose,
+// are drawn where the file put them. A frame with no usable rotation (an axis of zero
+// length, two parallel axes, a value that is not finite) gives the identity: the mesh
+// keeps its world positions relative to the frame's origin. A frame that is already a
+// rotation keeps the frame step's result unchanged.
+Matrix3 FrameRotation(Basis frame)
+{
+    frame.xAxis = frame.xAxis * (1.0f / frame.xAxis.Length());
+    frame.yAxis = frame.yAxis * (1.0f / frame.yAxis.Length());
+    frame.zAxis = frame.zAxis * (1.0f / frame.zAxis.Length());
+    Matrix3 rotation = frame.ToMatrix3();
+    rotation.Orthogonalize();
+
+    constexpr float UnitTolerance = 1e-6f;  // what rounding leaves of an orthonormal frame
+    constexpr float ShortestColumn = 1e-12f;  // below this the columns carry no direction
+    float lengths[3];
+    bool unit = true;
+    for (int i = 0; i < 3; ++i) {
+        lengths[i] = rotation.GetColumn(i).Length();
+        if (!std::isfinite(lengths[i]) || !(lengths[i] > ShortestColumn)) return Matrix3();
+        unit = unit && std::fabs(lengths[i] - 1.0f) <= UnitTolerance;
+    }
+    if (unit) return rotation;
+    for (int i = 0; i < 3; ++i) rotation.SetColumn(i, rotation.GetColumn(i) * (1.0f / lengths[i]));
+    return rotation;
+}
+
 // A triangle mesh (or, without a face list, a path), read from after its first sub-chunk's
 // header to the end of its object.
 ObjectKind ReadTriMesh(Pass& pass, const std::string& name, dword objectEnd, Scene& scene, Made& made)
@@ -495,11 +530,7 @@ ObjectKind ReadTriMesh(Pass& pass, const std::string& name, dword objectEnd, Sce
                 return Object_None;
             }
 
-    frame.xAxis = frame.xAxis * (1.0f / frame.xAxis.Length());
-    frame.yAxis = frame.yAxis * (1.0f / frame.yAxis.Length());
-    frame.zAxis = frame.zAxis * (1.0f / frame.zAxis.Length());
-    Matrix3 rotation = frame.ToMatrix3();
-    rotation.Orthogonalize();
+    const Matrix3 rotation = FrameRotation(frame);
     // Into the mesh's own frame: the inverse of the rotation is its transpose.
     const Matrix4 toLocal(rotation.Transposed());
     for (Vertex& v : vertices) {

@@ -17,8 +17,10 @@
 //    (x, z, y); that mirrors space, so face corners (p, q, r) are stored (p, r, q) to
 //    keep their facing; texture coordinates (u, v) become (u, -v) in sets 0 and 1. Mesh
 //    vertices are moved into the mesh's local frame (its axes normalised, made a proper
-//    rotation by Matrix3::Orthogonalize), which becomes the mesh's rotation, and the
-//    frame's origin its position, so the drawn mesh stays where the file put it.
+//    rotation by Matrix3::Orthogonalize, its columns brought back to unit length when the
+//    file's axes were scaled or sheared; the identity when they span no rotation), which
+//    becomes the mesh's rotation, and the frame's origin its position, so the drawn mesh
+//    stays where the file's points put it whatever the frame.
 //  - Lights: range 1000, attenuation (1, 0, 0); a spot's hotspot and falloff become
 //    theta and phi as the file's degrees divided by 180 (this is what the show's lights
 //    were tuned with; it is not a conversion to radians). Cameras: up (0, 1, 0) turned

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -227,6 +228,106 @@ TEST_F(SceneLoaderTest, LocalFramesKeepTheDrawnMeshInPlace)
     mesh.frame = cases[0].frame;
     ASSERT_TRUE(Load(file));
     ExpectVector(scene->FindMesh("Box")->Geometry()->GetVertices(0)[0].position, 1, 3, 2);
+}
+
+// Frames that exporters write for objects scaled, stretched or sheared after they were
+// turned: axes of other lengths than 1 or not perpendicular, mirrored, or degenerate. The
+// mesh's rotation must still be a proper rotation, and every vertex drawn through the
+// world matrix must land on the file's point, so the drawn bounds are the file's bounds.
+TEST_F(SceneLoaderTest, SkewedScaledAndMirroredFramesKeepTheFilePoints)
+{
+    struct Case {
+        const char* what;
+        LocalFrame3ds frame;  // file terms
+    };
+    const float c = std::cos(0.7f), s = std::sin(0.7f);
+    const Case cases[] = {
+        {"stretched along x only", {{4, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0}}},
+        {"turned, then scaled unevenly", {{2 * c, 2 * s, 0}, {-0.5f * s, 0.5f * c, 0}, {0, 0, 3}, {1, -2, 5}}},
+        {"sheared: y leans toward x", {{1, 0, 0}, {0.6f, 0.8f, 0}, {0, 0, 1}, {0, 0, 0}}},
+        {"sheared in every pair", {{1, 0.3f, 0.2f}, {0.4f, 1, 0.1f}, {0.2f, 0.5f, 1}, {-3, 4, 1}}},
+        {"mirrored and scaled", {{-2, 0, 0}, {0, 0.25f, 0}, {0, 0, 1}, {0, 7, 0}}},
+        {"mirrored and sheared", {{1, 0, 0}, {0.5f, -1, 0}, {0, 0.3f, 1}, {5, 5, 5}}},
+        {"a flattened axis (zero length)", {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 1, 1}}},
+        {"two parallel axes", {{1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {0, 3, 0}}},
+        {"nearly parallel axes", {{1, 0, 0}, {1, 1e-4f, 0}, {0, 0, 1}, {0, 0, 2}}},
+    };
+    const std::vector<Vector3> points = {Vector3(11, 2, 3), Vector3(9, -4, 5), Vector3(10, 0, -6),
+                                         Vector3(-7, 8, 1)};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Scene3ds file;
+        Mesh3ds& mesh = file.AddMesh("Box");
+        mesh.vertices = points;
+        mesh.faces = {Face3ds{0, 1, 2}, Face3ds{0, 2, 3}};
+        mesh.frame = k.frame;
+        ASSERT_TRUE(Load(file)) << LastLoadError();
+        Mesh* m = scene->FindMesh("Box");
+        ASSERT_NE(m, nullptr);
+
+        const Matrix4& r = m->Rotation();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                const float dot = r.m[0][i] * r.m[0][j] + r.m[1][i] * r.m[1][j] + r.m[2][i] * r.m[2][j];
+                EXPECT_NEAR(dot, i == j ? 1.0f : 0.0f, 1e-5f) << "columns " << i << ", " << j;
+            }
+        }
+        EXPECT_NEAR(r.Determinant(), 1.0f, 1e-5f);
+
+        Vector3 drawnMin(1e9f, 1e9f, 1e9f), drawnMax(-1e9f, -1e9f, -1e9f);
+        Vector3 fileMin = drawnMin, fileMax = drawnMax;
+        const Vertex* v = m->Geometry()->GetVertices(0);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Vector3 drawn = Through(v[i].position, m->WorldMatrix());
+            const Vector3 expected = FileVector(points[i]);
+            ExpectVector(drawn, expected.x, expected.y, expected.z, 1e-4f);
+            drawnMin = Vector3(std::min(drawnMin.x, drawn.x), std::min(drawnMin.y, drawn.y), std::min(drawnMin.z, drawn.z));
+            drawnMax = Vector3(std::max(drawnMax.x, drawn.x), std::max(drawnMax.y, drawn.y), std::max(drawnMax.z, drawn.z));
+            fileMin = Vector3(std::min(fileMin.x, expected.x), std::min(fileMin.y, expected.y), std::min(fileMin.z, expected.z));
+            fileMax = Vector3(std::max(fileMax.x, expected.x), std::max(fileMax.y, expected.y), std::max(fileMax.z, expected.z));
+        }
+        ExpectVector(drawnMin, fileMin.x, fileMin.y, fileMin.z, 1e-4f);
+        ExpectVector(drawnMax, fileMax.x, fileMax.y, fileMax.z, 1e-4f);
+        // The pivot stays the file's origin, so parts that turn a mesh turn it about it.
+        const Vector3 origin = FileVector(k.frame.origin);
+        ExpectVector(Through(Vector3(0, 0, 0), m->WorldMatrix()), origin.x, origin.y, origin.z);
+    }
+}
+
+// A frame that is already a rotation keeps exactly what the frame step makes of it:
+// axes divided by their lengths, then Matrix3::Orthogonalize.
+TEST_F(SceneLoaderTest, OrthonormalFramesKeepTheFrameStepBitForBit)
+{
+    const float c = std::cos(1.1f), s = std::sin(1.1f);
+    const LocalFrame3ds frames[] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {10, 0, 0}},
+        {{c, s, 0}, {-s, c, 0}, {0, 0, 1}, {1, 2, 3}},
+        {{c, 0, -s}, {0, 1, 0}, {s, 0, c}, {0, 0, 0}},
+        {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 5}},
+        {{3, 0, 0}, {0, 3, 0}, {0, 0, 3}, {0, 0, 0}},
+    };
+    for (const LocalFrame3ds& frame : frames) {
+        Scene3ds file;
+        Mesh3ds& mesh = AddTriangle(file, "Tri");
+        mesh.frame = frame;
+        ASSERT_TRUE(Load(file)) << LastLoadError();
+        Mesh* m = scene->FindMesh("Tri");
+        ASSERT_NE(m, nullptr);
+
+        // The frame step on the engine-space axes (file Y row is the engine's Z axis).
+        Basis b;
+        b.xAxis = FileVector(frame.xAxis);
+        b.yAxis = FileVector(frame.zAxis);
+        b.zAxis = FileVector(frame.yAxis);
+        b.xAxis = b.xAxis * (1.0f / b.xAxis.Length());
+        b.yAxis = b.yAxis * (1.0f / b.yAxis.Length());
+        b.zAxis = b.zAxis * (1.0f / b.zAxis.Length());
+        Matrix3 step = b.ToMatrix3();
+        step.Orthogonalize();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(m->Rotation().m[i][j], step.m[i][j]) << "element " << i << ", " << j;
+    }
 }
 
 // ---- Materials ------------------------------------------------------------------------
