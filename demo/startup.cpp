@@ -5,7 +5,9 @@
 #include "demo/application.h"
 #include "demo/demo.h"
 #include "demo/loading_screen.h"
+#include "demo/parts/hall_part.h"
 #include "demo/parts/hell_part.h"
+#include "demo/parts/opening_part.h"
 #include "demo/window.h"
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
@@ -18,8 +20,8 @@
 Application application;
 
 const TimelineEntry Timeline[7] = {
-    {"OpeningPart", "data/geometry/begin.3ds", 0, 11000, nullptr},
-    {"HallPart", "data/geometry/scene2.3ds", 11000, 75000, nullptr},
+    {"OpeningPart", "data/geometry/begin.3ds", 0, 11000, ConstructPart<OpeningPart>},
+    {"HallPart", "data/geometry/scene2.3ds", 11000, 75000, ConstructPart<HallPart>},
     {"GraveyardPart", "data/geometry/tree2.3ds", 85900, 40000, nullptr},
     {"TunnelPart", "data/geometry/tunnel.3ds", 125900, 30000, nullptr},
     {"HellPart", "data/geometry/hell.3ds", 155900, 40000, ConstructPart<HellPart>},
