@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench clean
+.PHONY: run test build deps bench clean capture
 
 run: build
 	scripts/run-show.sh
@@ -16,6 +16,10 @@ build: deps
 
 deps:
 	scripts/deps.sh
+
+# The whole show as a video with its soundtrack, rendered on a virtual clock (no screen or sound device needed).
+capture: build
+	cd $(BUILD_DIR)/show && VORN_HEADLESS=1 ./vorn-capture --size 1280x720 --fps 30 --video $(abspath $(BUILD_DIR))/vorn.mp4
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

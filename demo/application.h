@@ -29,3 +29,9 @@ struct Application {
 };
 
 extern Application application;
+
+// The application main, after the window class is registered: the window ("The Vorn Rizor", centred, 100 by 50),
+// the handlers, StartUp, then the message loop in real-time mode until the window closes. Returns the loop's exit
+// code, or 0 at once when start-up fails (application.engine is then null). vorn-capture runs the show through
+// this same function.
+int ApplicationMain();

@@ -9,6 +9,7 @@ packages=(
   libopenmpt-dev libjpeg-dev libpng-dev libfreetype-dev
   libgtest-dev libbenchmark-dev lib3ds-dev
   xvfb xauth xmp sox fonts-dejavu-core
+  ffmpeg
   fonts-gamaliel
 )
 

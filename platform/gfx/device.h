@@ -8,7 +8,8 @@
 //    (the enumerations below); the GL implementation emulates them with generated shaders.
 //  - Owns a back buffer of exactly the configured size (multisampled when asked) with its
 //    depth-stencil surface; Present resolves it to the window, or does nothing but resolve
-//    when headless. ReadBackBuffer copies the back buffer into memory.
+//    when headless; then it tells the present observer, if one is installed
+//    (present_observer.h). ReadBackBuffer copies the back buffer into memory.
 //  - Textures are 32-bit ARGB in memory (bytes B, G, R, A), any size, with mip levels.
 //    Every texture level and every buffer keeps a CPU copy: Lock hands it out, Unlock
 //    uploads it.
@@ -513,6 +514,9 @@ public:
     // The back buffer (resolved when multisampled) as packed ARGB, top row first.
     virtual Result ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_t* width,
                                      std::uint32_t* height) = 0;
+    // Blocks until the rasteriser has finished every draw sent so far (frame timing). A
+    // device that draws as it is called has nothing to wait for and returns at once.
+    virtual Result WaitUntilDrawn() { return Result::Ok; }
     virtual std::uint32_t BackBufferWidth() const = 0;
     virtual std::uint32_t BackBufferHeight() const = 0;
     // Largest point size in pixels that points and sprites reach.
@@ -532,7 +536,8 @@ inline float BitsFloat(std::uint32_t u) { return std::bit_cast<float>(u); }
 
 // Creates the OpenGL device. graphics_system.cpp calls this once it has validated the
 // presentation parameters. window: the os layer's WindowHandle, or null for a headless
-// device on an EGL surfaceless context (no display needed). On failure *out is null,
+// device on an EGL surfaceless context (no display needed); a headless window of the os
+// layer (window.h, SetHeadlessWindows) also gets a headless device. On failure *out is null,
 // the result says why in kind and *reason (when given) in words.
 Result CreateGlDevice(const PresentParameters& params, void* window, GraphicsDevice** out, std::string* reason);
 

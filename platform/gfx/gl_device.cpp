@@ -3,6 +3,7 @@
 #include "platform/gfx/gl_check.h"
 #include "platform/gfx/image_file.h"
 #include "platform/gfx/mip_filter.h"
+#include "platform/gfx/present_observer.h"
 #include "platform/os/sdl_window.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ Result CreateGlDevice(const PresentParameters& params, void* window, GraphicsDev
     if (!out) return Result::InvalidCall;
     *out = nullptr;
     SDL_Window* sdl = nullptr;
-    if (window) {
+    if (window && !IsHeadlessWindow(static_cast<WindowHandle>(window))) {
         sdl = SdlWindowOf(static_cast<WindowHandle>(window));
         if (!sdl) {
             if (reason) *reason = "the window has no SDL window behind it";
@@ -488,7 +489,12 @@ void GlDevice::ResolveBackBuffer() {
 Result GlDevice::Present() {
     Activate();
     ResolveBackBuffer();
-    if (!window) return Result::Ok;
+    if (window) ShowInWindow();
+    NotifyPresented(*this);
+    return Result::Ok;
+}
+
+void GlDevice::ShowInWindow() {
     int dw = 0, dh = 0;
     context->DrawableSize(&dw, &dh);
     const GLint w = GLint(params.backBufferWidth), h = GLint(params.backBufferHeight);
@@ -510,6 +516,11 @@ Result GlDevice::Present() {
     state.BindDrawFramebuffer(targetFbo);
     ApplyTargetViewport();
     glStateDirty = true;
+}
+
+Result GlDevice::WaitUntilDrawn() {
+    Activate();
+    GL_CHECK(glFinish());
     return Result::Ok;
 }
 

@@ -95,6 +95,7 @@ public:
     Result CreateTextureFromFile(const char* path, Texture** out) override;
 
     Result ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_t* width, std::uint32_t* height) override;
+    Result WaitUntilDrawn() override;
     std::uint32_t BackBufferWidth() const override { return params.backBufferWidth; }
     std::uint32_t BackBufferHeight() const override { return params.backBufferHeight; }
     float MaxPointSize() const override { return maxPointSize; }
@@ -133,6 +134,8 @@ private:
     void BindStageTextures();
     void ApplySampler(std::uint32_t stage);
     void ResolveBackBuffer();
+    // Blits the resolved back buffer into the window, scaled to fit with black bars, and swaps.
+    void ShowInWindow();
     void ApplyTargetViewport();
     void Touch(UniformGroup group) { ++generation[group]; }
 

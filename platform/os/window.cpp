@@ -21,6 +21,7 @@ struct WindowObject {
     Rect rect;                            // outer rectangle, screen pixels
     SDL_Window* sdl = nullptr;            // owned; null for a message-only window
     uint32_t sdlId = 0;                   // SDL's id of sdl
+    bool headless = false;                // made while headless windows were on: no screen behind it
 };
 
 namespace {
@@ -40,6 +41,7 @@ struct WindowSystem {
     int screenOverrideWidth = 0;   // pixels; 0 = the real screen
     int screenOverrideHeight = 0;
     VideoState video = VideoState::Untried;
+    bool headless = false;         // windows made now get no screen (SetHeadlessWindows)
 };
 WindowSystem windowSystem;
 
@@ -69,6 +71,7 @@ void ApplyCursor()
 
 bool DisplayAvailable()
 {
+    if (windowSystem.headless) return false;
     if (windowSystem.video == VideoState::Untried) {
         windowSystem.video = VideoState::Unavailable;
         // Without a desktop to connect to, SDL would try each of its drivers in turn (some print their failures)
@@ -113,6 +116,7 @@ void ResetWindowSystem()
     windowSystem.cursorShowCount = 0;
     ApplyCursor();
     windowSystem.screenOverrideWidth = windowSystem.screenOverrideHeight = 0;
+    windowSystem.headless = false;
     ClearMessageQueue();
 }
 
@@ -127,7 +131,9 @@ WindowHandle CreateWindow(const char* className, const char* title, uint32_t sty
     w->title = title ? title : "";
     w->style = style;
     w->rect = {x, y, x + width, y + height};
-    if (!(style & WindowStyle::MessageOnly)) {
+    if (windowSystem.headless && !(style & WindowStyle::MessageOnly)) {
+        w->headless = true;
+    } else if (!(style & WindowStyle::MessageOnly)) {
         if (!DisplayAvailable()) return nullptr;
         Uint32 flags = SDL_WINDOW_OPENGL;
         flags |= (style & WindowStyle::Visible) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
@@ -157,6 +163,16 @@ bool DestroyWindow(WindowHandle window)
 }
 
 bool IsWindow(WindowHandle window) { return Find(window) != nullptr; }
+
+void SetHeadlessWindows(bool on) { windowSystem.headless = on; }
+
+bool HeadlessWindows() { return windowSystem.headless; }
+
+bool IsHeadlessWindow(WindowHandle window)
+{
+    WindowObject* w = Find(window);
+    return w && w->headless;
+}
 
 bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint)
 {

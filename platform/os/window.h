@@ -5,6 +5,10 @@
 // (the graphics layer takes it through platform/os/sdl_window.h), or, with the MessageOnly style, a window that
 // only receives messages and has no picture on any screen (the rest of this header still works on it: its
 // rectangle is kept, moved and reported).
+// Headless windows: after SetHeadlessWindows(true) the window system has no screen. Every window created from then
+// on, visible or not, gets no SDL window and never touches a display; the graphics device made for such a window
+// draws headless (EGL surfaceless) and its pictures go nowhere but to whoever reads them back. vorn-capture runs
+// the show this way; the show itself never switches it on.
 // Sizes: a window of this system has no frame of its own (decorations belong to the desktop), so its outer
 // rectangle and its client area are the same and AdjustWindowRect leaves a rectangle as it is.
 // What it does not: no menus, no child windows, no icons or cursor shapes; one thread (the message loop's).
@@ -71,6 +75,11 @@ bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool r
 bool GetWindowRect(WindowHandle window, Rect* rect);
 // Grows a client rectangle to the outer rectangle of a window of that style (frames here are zero wide).
 bool AdjustWindowRect(Rect* rect, uint32_t style, bool hasMenu);
+
+// Switches headless windows on or off for the windows created afterwards (see the top of this file). While on,
+// there is no display: the screen is 0 by 0 (unless overridden) and no SDL video is started.
+void SetHeadlessWindows(bool on);
+bool HeadlessWindows();
 
 // Size of the primary screen in pixels; 0 by 0 without a display.
 int GetScreenWidth();

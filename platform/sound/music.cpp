@@ -36,6 +36,7 @@ struct MusicLibrary {
     bool running = false;
     bool audioSubsystem = false;
     SDL_AudioDeviceID device = 0;
+    MusicRecorder* recorder = nullptr;  // when set: no device, every song call reported to it
 };
 MusicLibrary library;
 
@@ -164,7 +165,7 @@ bool MusicInit(int mixRate, int maxChannels, unsigned flags)
 {
     if (library.running || mixRate != MusicMixRate) return false;
     library.running = true;
-    if (library.output == MusicOutput::NoSound) return true;
+    if (library.output == MusicOutput::NoSound || library.recorder) return true;
     std::string reason;
     if (!OpenDevice(&reason)) {
         CloseDevice();
@@ -178,10 +179,14 @@ bool MusicInit(int mixRate, int maxChannels, unsigned flags)
 void MusicClose()
 {
     CloseDevice();
+    std::vector<std::unique_ptr<Music>> doomed;
     {
         std::lock_guard<std::mutex> guard(library.lock);
-        library.songs.clear();
+        doomed.swap(library.songs);
     }
+    if (library.recorder)
+        for (auto& song : doomed) library.recorder->SongFreed(song.get());
+    doomed.clear();
     library.scratch.clear();
     library.window = nullptr;
     library.output = MusicOutput::System;
@@ -190,6 +195,8 @@ void MusicClose()
 }
 
 bool MusicHasDevice() { return library.device != 0; }
+
+void SetMusicRecorder(MusicRecorder* recorder) { library.recorder = recorder; }
 
 Music* MusicLoadSong(const char* path)
 {
@@ -200,8 +207,11 @@ Music* MusicLoadSong(const char* path)
     auto song = std::make_unique<Music>();
     song->module = std::move(module);
     Music* handle = song.get();
-    std::lock_guard<std::mutex> guard(library.lock);
-    library.songs.push_back(std::move(song));
+    {
+        std::lock_guard<std::mutex> guard(library.lock);
+        library.songs.push_back(std::move(song));
+    }
+    if (library.recorder) library.recorder->SongLoaded(handle, path);
     return handle;
 }
 
@@ -212,6 +222,7 @@ bool MusicPlaySong(Music* song)
     if (!s) return false;
     s->module->set_position_seconds(0.0);
     s->playing = true;
+    if (library.recorder) library.recorder->SongPlayed(s);
     return true;
 }
 
@@ -221,6 +232,7 @@ bool MusicStopSong(Music* song)
     Music* s = Live(song);
     if (!s) return false;
     s->playing = false;
+    if (library.recorder) library.recorder->SongStopped(s);
     return true;
 }
 
@@ -231,6 +243,7 @@ bool MusicSetMasterVolume(Music* song, int volume)
     if (!s) return false;
     s->volume = std::clamp(volume, 0, MusicMaxVolume);
     s->gain = float(s->volume) / float(MusicMaxVolume);
+    if (library.recorder) library.recorder->VolumeSet(s, s->volume);
     return true;
 }
 
@@ -252,6 +265,7 @@ bool MusicFreeSong(Music* song)
         doomed = std::move(*it);
         library.songs.erase(it);
     }
+    if (library.recorder) library.recorder->SongFreed(song);
     return true;
 }
 

@@ -8,6 +8,9 @@
 // stops the mixer, closes the device and releases every song still loaded.
 // MusicRenderSong decodes a file offline, with the same decoder and the same gain, to interleaved float samples,
 // for tests and the capture tool.
+// A music recorder (SetMusicRecorder) stands in for the audio device: while one is installed MusicInit opens no
+// device, nothing is mixed or heard, and every call that acts on a live song is reported to the recorder once it
+// has taken effect, so a tool can render the same soundtrack offline afterwards with MusicRenderSong.
 // What it does not: one song format (XM, version 0x0104); no streams, no sound effects, no pitch or panning
 // control, no pausing. The output window and the init flags are kept for the record: SDL's audio plays whatever
 // window has the focus.
@@ -64,6 +67,25 @@ bool MusicIsPlaying(Music* song);
 uint32_t MusicGetTimeMs(Music* song);
 // Length of the module in milliseconds as the decoder computes it (0 for an invalid handle).
 uint32_t MusicGetLengthMs(Music* song);
+
+// Listens to the calls made on songs, in place of an audio device (see the top of this file). Each is called
+// after the call took effect, only for live handles, on the thread that made the call; it must not call the
+// music library back.
+class MusicRecorder {
+public:
+    virtual void SongLoaded(Music* song, const std::string& path) = 0;
+    virtual void SongPlayed(Music* song) = 0;             // MusicPlaySong: from the start, at once
+    virtual void SongStopped(Music* song) = 0;            // MusicStopSong
+    virtual void VolumeSet(Music* song, int volume) = 0;  // MusicSetMasterVolume, volume clamped to 0..256
+    virtual void SongFreed(Music* song) = 0;              // MusicFreeSong, or released by MusicClose
+
+protected:
+    ~MusicRecorder() = default;
+};
+
+// Installs the recorder for the whole process (null removes it). It takes effect at the next MusicInit; a library
+// already running keeps its device. The caller keeps the recorder alive while it is installed.
+void SetMusicRecorder(MusicRecorder* recorder);
 
 // A volume change at a moment of the song, for MusicRenderSong.
 struct MusicVolumeChange {

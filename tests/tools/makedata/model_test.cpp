@@ -3,6 +3,7 @@
 // open surfaces face the way they say, transforms keep the facing, polygons triangulate to their
 // area, and curves pass through their points.
 #include "tools/makedata/model.h"
+#include "tools/makedata/model_sdf.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,77 @@ TEST(ModelUv, MappingsFollowTheirAxes)
     Model c = Cylinder(1.0f, 2.0f, 8, 1, false, false);
     CylindricalUv(c, Vector3(), 2.0f, 1.0f);
     for (const ModelVertex& v : c.vertices) EXPECT_NEAR(v.uv.y, -v.position.y, 1e-6f);
+}
+
+Bounds Cube(float half)
+{
+    Bounds b;
+    b.min = Vector3(-half, -half, -half);
+    b.max = Vector3(half, half, half);
+    b.empty = false;
+    return b;
+}
+
+TEST(ModelDistanceShapes, PolygonizedShapesAreClosedSharedAndOutward)
+{
+    const struct {
+        const char* name;
+        DistanceFunction shape;
+        float volume;
+        float offSurface = 0.02f;  // how far from zero a vertex may read: combinations are not exact distances
+    } cases[] = {
+        {"sphere", [](const Vector3& p) { return SdSphere(p, Vector3(0.1f, 0, -0.2f), 1.5f); }, 4.0f / 3.0f * Pi * 3.375f},
+        {"rounded box", [](const Vector3& p) { return SdBox(p, Vector3(), Vector3(1.5f, 1, 0.8f), 0.2f); },
+         // The box less its rounded edges and corners.
+         3 * 2 * 1.6f - (1 - Pi / 4) * 0.04f * 4 * (2.6f + 1.6f + 1.2f) - (8 - 4.0f / 3.0f * Pi) * 0.008f},
+        {"two blobs blended",
+         [](const Vector3& p) {
+             return SmoothUnion(SdSphere(p, Vector3(-0.8f, 0, 0), 1), SdCapsule(p, Vector3(0.5f, -1, 0), Vector3(1, 1.5f, 0), 0.6f, 0.3f), 0.4f);
+         },
+         -1.0f, 0.05f},
+        {"torus with a bite",
+         [](const Vector3& p) { return Subtract(SdTorus(p, Vector3(), 1.6f, 0.5f), SdSphere(p, Vector3(1.6f, 0.5f, 0), 0.4f)); },
+         -1.0f, 0.05f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Model m = Polygonize(c.shape, Cube(2.5f), 0.1f);
+        ASSERT_FALSE(m.Empty());
+        EXPECT_TRUE(ClosedByNumbers(m));
+        EXPECT_EQ(m.Welded(1e-6f).VertexCount(), m.VertexCount()) << "vertices should be shared already";
+        const float v = SignedVolume(m);
+        EXPECT_GT(v, 0.0f);
+        if (c.volume > 0) {
+            EXPECT_NEAR(v, c.volume, c.volume * 0.02f);
+        }
+        // Every vertex on the surface, to a fraction of a cell.
+        for (const ModelVertex& vert : m.vertices) ASSERT_LT(std::fabs(c.shape(vert.position)), c.offSurface);
+    }
+}
+
+TEST(ModelDistanceShapes, ShapesLeavingTheBoxAreCutOpenAndBadGridsGiveNothing)
+{
+    const Model cut = Polygonize([](const Vector3& p) { return SdSphere(p, Vector3(2.5f, 0, 0), 1); }, Cube(2.5f), 0.2f);
+    EXPECT_FALSE(cut.Empty());
+    EXPECT_FALSE(ClosedByNumbers(cut));
+    EXPECT_TRUE(Polygonize([](const Vector3& p) { return SdSphere(p, Vector3(), 1); }, Cube(2), 0.0f).Empty());
+    EXPECT_TRUE(Polygonize([](const Vector3& p) { return SdSphere(p, Vector3(), 1); }, Bounds(), 0.1f).Empty());
+}
+
+TEST(ModelDistanceShapes, DisplacementKeepsSeamsTogether)
+{
+    for (const Model& shape : {Box(Vector3(2, 2, 2), 4, 4, 4), Sphere(1, 16, 8), Cylinder(1, 2, 16, 4)}) {
+        Model m = shape;
+        const float before = SignedVolume(m);
+        Displace(m, [](const Vector3& p) { return 0.05f + 0.05f * std::sin(p.x * 5.0f) * std::cos(p.y * 3.0f); });
+        EXPECT_GT(SignedVolume(m), before);
+        // Split vertices moved alike: welding still closes the surface.
+        EXPECT_TRUE(ClosedByNumbers(m.Welded()));
+        EXPECT_EQ(m.Welded().VertexCount(), shape.Welded().VertexCount());
+    }
+    Model sphere = Sphere(1, 24, 12);
+    Displace(sphere, [](const Vector3&) { return 0.5f; });
+    for (const ModelVertex& v : sphere.vertices) EXPECT_NEAR(v.position.Length(), 1.5f, 0.01f);
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// The opening and the hall over the show's generated data, at 640x480: the frames every half second are saved
+// (build/tests/frames/opening_*.png, hall_*.png) for looking at, and checked for what a viewer must see.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "demo/parts/hall_part.h"
+#include "demo/parts/opening_part.h"
+#include "headers/3dari/SceneLoader.h"
+#include "tests/demo/parts/part_harness.h"
+
+namespace {
+
+// Mean brightness (0 to 255) of a frame's pixels.
+double MeanLevel(const std::vector<uint32_t>& pixels)
+{
+    double sum = 0;
+    for (uint32_t p : pixels) sum += std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF});
+    return pixels.empty() ? 0.0 : sum / double(pixels.size());
+}
+
+class ShowPartsFrames : public PartHarness {
+protected:
+    void SetUp() override
+    {
+        width = 640;
+        height = 480;
+        PartHarness::SetUp();
+        if (!engine) return;
+        SetLoaderEngine(engine.get());
+    }
+    static std::string Name(const char* part, dword ms)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s_%05u", part, unsigned(ms));
+        return name;
+    }
+};
+
+TEST_F(ShowPartsFrames, OpeningShowsItsEmblemAndStripsThenFadesToBlack)
+{
+    if (!std::filesystem::exists("data/geometry/begin.3ds")) GTEST_SKIP() << "no generated begin.3ds";
+    auto* part = Build<OpeningPart>(0, 11000);
+    ASSERT_NE(part->GetScene(), nullptr);
+    for (dword ms = 0; ms <= 10500; ms += 500) {
+        RunTo(part, ms, 33);
+        ASSERT_TRUE(SavePng(Name("opening", ms)));
+        const double level = MeanLevel(Pixels());
+        if (ms >= 1000 && ms <= 8500) EXPECT_GT(level, 8.0) << ms << ": the strips and the emblem show";
+        if (ms == 1000) {
+            uint32_t brightest = 0;  // the emblem's lines in the middle of the picture
+            for (int y = 140; y < 340; ++y)
+                for (int x = 220; x < 420; ++x) brightest = std::max(brightest, Pixel(x, y) & 0xFF);
+            EXPECT_GT(brightest, 110u) << "the emblem in the middle";
+        }
+    }
+    RunTo(part, 10999, 33);
+    EXPECT_LT(MeanLevel(Pixels()), 1.0) << "black at the end";
+}
+
+TEST_F(ShowPartsFrames, HallIsLitAndComposed)
+{
+    if (!std::filesystem::exists("data/geometry/scene2.3ds")) GTEST_SKIP() << "no generated scene2.3ds";
+    auto* part = Build<HallPart>(11000, 75000);
+    ASSERT_NE(part->GetScene(), nullptr);
+    for (dword ms = 0; ms <= 75000; ms += 500) {
+        RenderAt(part, ms);
+        ASSERT_TRUE(SavePng(Name("hall", ms)));
+        if (ms >= 2000) EXPECT_GT(MeanLevel(Pixels()), 6.0) << ms << ": the hall is lit";
+    }
+}
+
+}  // namespace
