@@ -2,6 +2,7 @@
 
 #include "tools/makedata/progress_pictures.h"
 #include "tools/makedata/scenes/hall.h"
+#include "tools/makedata/scenes/hell.h"
 #include "tools/makedata/scenes/opening.h"
 #include "tools/makedata/scenes/greets.h"
 #include "tools/makedata/song_goth.h"
@@ -15,6 +16,7 @@ const std::vector<DataWriter>& DataWriters()
         {"progress pictures textures/Loading/loading0..8.jpg", WriteProgressPictures},
         {"opening scene geometry/begin.3ds with its pictures", WriteOpeningScene},
         {"hall scene geometry/scene2.3ds with its pictures, flames and title card", WriteHallScene},
+        {"hell geometry/hell.3ds, its textures and textures/credits/", WriteHellScene},
         {"scene geometry/greets.3ds and textures/greets/", WriteGreetsScene},
     };
     return writers;
