@@ -1,6 +1,7 @@
 #include "tools/makedata/data_writers.h"
 
 #include "tools/makedata/progress_pictures.h"
+#include "tools/makedata/scenes/graveyard.h"
 #include "tools/makedata/scenes/opening.h"
 #include "tools/makedata/song_goth.h"
 
@@ -12,6 +13,7 @@ const std::vector<DataWriter>& DataWriters()
         {"song GOTH03.XM", WriteGothSong},
         {"progress pictures textures/Loading/loading0..8.jpg", WriteProgressPictures},
         {"opening scene geometry/begin.3ds with its pictures", WriteOpeningScene},
+        {"graveyard scene geometry/tree2.3ds with its pictures and textures/psys02.jpg", WriteGraveyardScene},
     };
     return writers;
 }
