@@ -385,22 +385,25 @@ TEST_F(CandlePartTest, RenderLeavesCullingOnBlendingOffAndTheFlameStages)
 // A piece missing from the scene, or the whole scene, or the flame frames: the part still draws its frame.
 TEST_F(CandlePartTest, MissingPiecesAreSkipped)
 {
-    for (const char* name : {"Plane01", "Plane02", "Bottle", "Omni01", "Candle", "Cylinder01", "Bottle01"}) {
-        SCOPED_TRACE(name);
-        WriteScene(CandleScene({name}));
-        auto* part = Build<CandlePart>(196000, 12000);
-        for (dword ms : {0u, 500u}) RenderAt(part, ms);
-        const auto pixels = Pixels();
-        EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }));
-    }
+    // First without the scene and the flame frames (before any part has loaded a frame: the texture manager
+    // keeps what it loaded once for the whole run).
     fs::remove_all("data/textures/flame");
     fs::remove(CandlePart::SceneFile);
     auto* bare = Build<CandlePart>(196000, 12000);
     EXPECT_EQ(bare->GetScene(), nullptr);
     EXPECT_EQ(bare->FlameTexture(0), nullptr);
     RenderAt(bare, 100);
-    const auto pixels = Pixels();
+    auto pixels = Pixels();
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0; }));
+
+    for (const char* name : {"Plane01", "Plane02", "Bottle", "Omni01", "Candle", "Cylinder01", "Bottle01"}) {
+        SCOPED_TRACE(name);
+        WriteScene(CandleScene({name}));
+        auto* part = Build<CandlePart>(196000, 12000);
+        for (dword ms : {0u, 500u}) RenderAt(part, ms);
+        pixels = Pixels();
+        EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }));
+    }
 }
 
 }  // namespace
