@@ -3,6 +3,7 @@
 #include "tools/makedata/progress_pictures.h"
 #include "tools/makedata/scenes/opening.h"
 #include "tools/makedata/scenes/greets.h"
+#include "tools/makedata/scenes/demon.h"
 #include "tools/makedata/song_goth.h"
 
 namespace makedata {
@@ -14,6 +15,7 @@ const std::vector<DataWriter>& DataWriters()
         {"progress pictures textures/Loading/loading0..8.jpg", WriteProgressPictures},
         {"opening scene geometry/begin.3ds with its pictures", WriteOpeningScene},
         {"scene geometry/greets.3ds and textures/greets/", WriteGreetsScene},
+        {"scene geometry/demon.3ds and textures/demon/", WriteDemonScene},
     };
     return writers;
 }
