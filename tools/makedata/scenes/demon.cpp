@@ -159,8 +159,9 @@ bool WriteDemonScene(const std::string& outDir, std::string& error)
 
     scene.AddMesh("Demon", head, {"skin"});
     scene.AddMesh("Shoulders", body, {"skin"});
-    scene.AddMesh("Horns", horns, {"horn"});
-    scene.AddMesh("Eyes", eyes, {"ember eyes"});
+    // Welded shut along their seams: their pictures do not change around them.
+    scene.AddMesh("Horns", horns.Welded(), {"horn"});
+    scene.AddMesh("Eyes", eyes.Welded(), {"ember eyes"});
 
     // Lit from below and in front, as by a fire at its feet; a faint light behind outlines the horns.
     scene.AddOmni("Omni01", Vector3(0.0f, 5.0f, -12.0f), {1.0f, 0.42f, 0.12f}, 2.4f);
