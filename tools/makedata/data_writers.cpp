@@ -1,6 +1,7 @@
 #include "tools/makedata/data_writers.h"
 
 #include "tools/makedata/progress_pictures.h"
+#include "tools/makedata/scenes/hall.h"
 #include "tools/makedata/scenes/opening.h"
 #include "tools/makedata/scenes/greets.h"
 #include "tools/makedata/scenes/demon.h"
@@ -14,6 +15,7 @@ const std::vector<DataWriter>& DataWriters()
         {"song GOTH03.XM", WriteGothSong},
         {"progress pictures textures/Loading/loading0..8.jpg", WriteProgressPictures},
         {"opening scene geometry/begin.3ds with its pictures", WriteOpeningScene},
+        {"hall scene geometry/scene2.3ds with its pictures, flames and title card", WriteHallScene},
         {"scene geometry/greets.3ds and textures/greets/", WriteGreetsScene},
         {"scene geometry/demon.3ds and textures/demon/", WriteDemonScene},
     };

@@ -398,6 +398,15 @@ Model Sphere(float radius, int segments, int rings)
     return Lathe(profile, segments, false);
 }
 
+Model Quad(const Vector3& topLeft, const Vector3& right, const Vector3& down, int cellsU, int cellsV,
+           const Vector2& uvTopLeft, const Vector2& uvBottomRight)
+{
+    Model m;
+    Patch(m, topLeft, right, down, cellsU, cellsV, 0.0f);
+    m.ScaleUv(uvBottomRight - uvTopLeft, uvTopLeft);
+    return m;
+}
+
 Model Grid(float sizeX, float sizeZ, int cellsX, int cellsZ, const Vector2& uvRepeat)
 {
     Model m;

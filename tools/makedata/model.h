@@ -127,6 +127,13 @@ Model Cone(float radius, float height, int segments, int rings = 1, bool capBott
 // A uv-sphere centred on the origin: `segments` around, `rings` from pole to pole.
 Model Sphere(float radius, int segments, int rings);
 
+// A flat rectangle from `topLeft` spanning `right` (u) and `down` (v), cut into cellsU x cellsV
+// cells, its texture running from uvTopLeft to uvBottomRight. It faces right x down: seen from the
+// front, `right` points right and `down` points down (a wall seen from -z: right (w, 0, 0), down
+// (0, -h, 0)).
+Model Quad(const Vector3& topLeft, const Vector3& right, const Vector3& down, int cellsU = 1, int cellsV = 1,
+           const Vector2& uvTopLeft = Vector2(0.0f, 0.0f), const Vector2& uvBottomRight = Vector2(1.0f, 1.0f));
+
 // A flat grid in the XZ plane at y = 0, facing up, centred on the origin: `cellsX` by
 // `cellsZ` cells, texture 0..1 over the whole (times `uvRepeat`).
 Model Grid(float sizeX, float sizeZ, int cellsX, int cellsZ, const Vector2& uvRepeat = Vector2(1.0f, 1.0f));

@@ -438,12 +438,20 @@ Image Stone(int width, int height, uint32_t seed, const Rgba& color, float rough
     const int s = static_cast<int>(seed & 0xffff);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const float body = Fbm(NX(x, width, 4), NX(y, height, 4), 4, 4, s, {6, 0.5f + 0.15f * roughness});
-            const float crack = Ridged(NX(x, width, 8), NX(y, height, 8), 8, 8, s + 4, {4, 0.5f});
+            // Broad patches of lighter and darker stone, then mottling.
+            const float body = Fbm(NX(x, width, 2), NX(y, height, 2), 2, 2, s, {5, 0.55f});
+            const float mottle = Fbm(NX(x, width, 16), NX(y, height, 16), 16, 16, s + 1, {3, 0.5f});
+            // Cracks: the seams between cells, bent by noise, only where a second noise lets them run.
+            const float bend = 0.35f * Fbm(NX(x, width, 8), NX(y, height, 8), 8, 8, s + 2, {3, 0.5f});
+            const WorleyResult w = Worley(NX(x, width, 5) + bend, NX(y, height, 5) - bend, 5, 5, seed + 3u, 0.9f);
+            const float seam = 1.0f - SmoothStep(0.0f, 0.035f, w.f2 - w.f1);
+            const float runs = SmoothStep(0.0f, 0.3f, Fbm(NX(x, width, 4), NX(y, height, 4), 4, 4, s + 4, {2, 0.5f}));
+            const float pits = SmoothStep(0.55f, 0.8f, Turbulence(NX(x, width, 32), NX(y, height, 32), 32, 32, s + 5, {2, 0.5f}));
             const float grit = Hash01(x, y, seed) - 0.5f;
-            float shade = 0.85f + 0.35f * body + 0.06f * roughness * grit;
-            shade *= 1.0f - 0.55f * SmoothStep(0.82f, 0.97f, crack);
-            Rgba c = color * shade;
+            float shade = 0.8f + 0.5f * body + 0.15f * roughness * mottle + 0.08f * roughness * grit;
+            shade *= 1.0f - 0.6f * seam * runs;
+            shade *= 1.0f - 0.25f * roughness * pits;
+            Rgba c = color * std::max(shade, 0.0f);
             c.a = 1.0f;
             img.At(x, y) = c;
         }

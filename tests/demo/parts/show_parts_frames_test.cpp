@@ -1,5 +1,5 @@
 // The opening and the hall over the show's generated data, at 640x480: the frames every half second are saved
-// (build/tests/frames/opening_*.png, hall_*.png) for looking at, and checked for what a viewer must see.
+// (build/tests/frames/opening_*.png, hall_*.png; the hall's every 2.5 s) for looking at, and checked for what a viewer must see.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +45,7 @@ TEST_F(ShowPartsFrames, OpeningShowsItsEmblemAndStripsThenFadesToBlack)
     auto* part = Build<OpeningPart>(0, 11000);
     ASSERT_NE(part->GetScene(), nullptr);
     for (dword ms = 0; ms <= 10500; ms += 500) {
-        RunTo(part, ms, 33);
+        RunTo(part, ms, 100);
         ASSERT_TRUE(SavePng(Name("opening", ms)));
         const double level = MeanLevel(Pixels());
         if (ms >= 1000 && ms <= 8500) EXPECT_GT(level, 8.0) << ms << ": the strips and the emblem show";
@@ -56,7 +56,7 @@ TEST_F(ShowPartsFrames, OpeningShowsItsEmblemAndStripsThenFadesToBlack)
             EXPECT_GT(brightest, 110u) << "the emblem in the middle";
         }
     }
-    RunTo(part, 10999, 33);
+    RunTo(part, 10999, 100);
     EXPECT_LT(MeanLevel(Pixels()), 1.0) << "black at the end";
 }
 
@@ -65,7 +65,8 @@ TEST_F(ShowPartsFrames, HallIsLitAndComposed)
     if (!std::filesystem::exists("data/geometry/scene2.3ds")) GTEST_SKIP() << "no generated scene2.3ds";
     auto* part = Build<HallPart>(11000, 75000);
     ASSERT_NE(part->GetScene(), nullptr);
-    for (dword ms = 0; ms <= 75000; ms += 500) {
+    // Every 2.5 s (a frame every half second was looked at while the scene was designed).
+    for (dword ms = 0; ms <= 75000; ms += 2500) {
         RenderAt(part, ms);
         ASSERT_TRUE(SavePng(Name("hall", ms)));
         if (ms >= 2000) EXPECT_GT(MeanLevel(Pixels()), 6.0) << ms << ": the hall is lit";

@@ -157,6 +157,8 @@ TEST(ModelSurfaces, OpenSurfacesFaceAsDocumented)
         {"grid", Grid(4, 2, 4, 2), {0, 1, 0}},
         {"disc", Disc(2.0f, 16, 3), {0, 1, 0}},
         {"flipped grid", Grid(1, 1, 1, 1).Flip(), {0, -1, 0}},
+        {"wall seen from -z", Quad(Vector3(-1, 2, 0), Vector3(2, 0, 0), Vector3(0, -2, 0), 3, 2), {0, 0, -1}},
+        {"ceiling seen from below", Quad(Vector3(-1, 3, -1), Vector3(2, 0, 0), Vector3(0, 0, 2)), {0, -1, 0}},
         {"extrusion without caps seen end-on", Extrude({{0, 0}, {1, 0}, {0, 1}}, 1.0f, false), {0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -195,6 +197,16 @@ TEST(ModelSurfaces, BoxFacesPointAwayFromItsCentreAndTextureReadsRight)
         }
     }
     EXPECT_EQ(seen, 6);
+}
+
+TEST(ModelSurfaces, QuadTextureRunsFromCornerToCorner)
+{
+    const Model q = Quad(Vector3(0, 4, 0), Vector3(8, 0, 0), Vector3(0, -4, 0), 4, 2, Vector2(0.25f, 0.5f), Vector2(1.25f, 1.0f));
+    EXPECT_EQ(q.FaceCount(), 16);
+    for (const ModelVertex& v : q.vertices) {
+        EXPECT_NEAR(v.uv.x, 0.25f + v.position.x / 8.0f, 1e-6f);
+        EXPECT_NEAR(v.uv.y, 0.5f + 0.5f * (4.0f - v.position.y) / 4.0f, 1e-6f);
+    }
 }
 
 TEST(ModelTransforms, MirrorsKeepFacingAndFlipTurnsInsideOut)
