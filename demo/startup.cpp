@@ -9,6 +9,7 @@
 #include "demo/parts/finale_part.h"
 #include "demo/parts/graveyard_part.h"
 #include "demo/parts/hall_part.h"
+#include "demo/parts/hell_part.h"
 #include "demo/parts/opening_part.h"
 #include "demo/parts/tunnel_part.h"
 #include "demo/window.h"
@@ -27,7 +28,7 @@ const TimelineEntry Timeline[7] = {
     {"HallPart", "data/geometry/scene2.3ds", 11000, 75000, ConstructPart<HallPart>},
     {"GraveyardPart", "data/geometry/tree2.3ds", 85900, 40000, ConstructPart<GraveyardPart>},
     {"TunnelPart", "data/geometry/tunnel.3ds", 125900, 30000, ConstructPart<TunnelPart>},
-    {"HellPart", "data/geometry/hell.3ds", 155900, 40000, nullptr},
+    {"HellPart", "data/geometry/hell.3ds", 155900, 40000, ConstructPart<HellPart>},
     {"CandlePart", "data/geometry/greets.3ds", 196000, 12000, ConstructPart<CandlePart>},
     {"FinalePart", "data/geometry/demon.3ds", 208000, 2000, ConstructPart<FinalePart>},
 };

@@ -116,6 +116,9 @@ public:
     const Matrix4& Rotation() const { return rotation; }
     const Matrix4& ScaleMatrix() const { return scale; }
     const Matrix4& PostTransform() const { return postTransform; }
+    // Put back matrices kept from Translation() and PostTransform(), after a frame's own motion.
+    void SetTranslationMatrix(const Matrix4& m) { translation = m; }
+    void SetPostTransform(const Matrix4& m) { postTransform = m; }
 
     // ---- State ------------------------------------------------------------------------
     // 16 floats, row-major; used for stage 0 from now on.

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/settings.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/image_file.h"
@@ -25,6 +26,7 @@ void PartHarness::SetUp()
         GTEST_SKIP() << e.message();
     }
     ASSERT_NE(engine, nullptr) << factory->NoEngineReason();
+    SetLoaderEngine(engine.get());  // scenes load their buffers and textures on this engine, as start-up arranges
     clockGuard = std::make_unique<ScopedCounterSource>(&clock);
     previousFolder = fs::current_path();
     fs::current_path(show);
@@ -34,6 +36,7 @@ void PartHarness::TearDown()
 {
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) it->destroy(it->part);
     parts.clear();
+    SetLoaderEngine(nullptr);
     engine.reset();
     factory.reset();
     clockGuard.reset();

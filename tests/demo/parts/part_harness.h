@@ -1,7 +1,7 @@
 // A fixture for drawing one part at a time: a headless engine, a virtual clock that the part's clock reads, and
 // the show folder as the working directory so that the part's "data/..." paths resolve to the generated data.
 //
-// What it does: SetUp creates the engine headless at `width` x `height` (320x240 unless a test changes them before
+// What it does: SetUp creates the engine headless (and hands it to the scene loader) at `width` x `height` (320x240 unless a test changes them before
 // calling PartHarness::SetUp), installs the virtual clock and moves into the show folder (VORN_SHOW_DIR, which
 // CTest sets). Build constructs a part as start-up does and sets its time window; the fixture deletes its parts
 // before the engine. RenderAt puts the part's clock at exactly the given millisecond and draws one frame the way

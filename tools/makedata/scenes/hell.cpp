@@ -1,0 +1,273 @@
+// The hell scene: a domed cavern of scorched rock over a floor of lava-veined basalt. In its middle a pool of
+// blood lies in a stone rim under a spot light; over it five burning rings hang one inside another and spin about
+// different axes; around it five iron-bound blocks circle and bob. The path camera swings in from high above,
+// round the cavern and down to the pool's edge, always looking at the space between the pool and the rings.
+#include "tools/makedata/scenes/hell.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tools/makedata/model.h"
+#include "tools/makedata/noise.h"
+
+namespace makedata {
+
+namespace {
+
+constexpr float Pi = 3.14159265f;
+
+// Where things are, world units, Y up, the pool's centre at the origin.
+constexpr float CaveRadius = 205.0f;     // the floor's edge, where the wall starts
+const Vector3 RingCentre(0.0f, 72.0f, 0.0f);  // the rings' common pivot
+constexpr float BoxOrbit = 90.0f;        // distance of the blocks from the vertical axis through the pool
+constexpr float BoxSize = 16.0f;
+
+// The cavern wall's profile from the floor's edge up to the crown: (distance from the axis, height).
+const std::vector<Vector2> WallProfile = {
+    {200.0f, 6.0f},   {210.0f, 30.0f},  {212.0f, 55.0f}, {206.0f, 82.0f},  {194.0f, 108.0f}, {176.0f, 132.0f},
+    {152.0f, 154.0f}, {122.0f, 172.0f}, {88.0f, 186.0f}, {52.0f, 196.0f},  {18.0f, 201.0f},  {0.0f, 202.0f},
+};
+
+// The height of the ceiling at distance r from the axis, from the wall's profile.
+float CeilingAt(float r)
+{
+    for (size_t i = 1; i < WallProfile.size(); ++i) {
+        const Vector2 a = WallProfile[i - 1], b = WallProfile[i];
+        if (r <= a.x && r >= b.x) {
+            const float t = (a.x - r) / (a.x - b.x);
+            return a.y + (b.y - a.y) * t;
+        }
+    }
+    return WallProfile.back().y;
+}
+
+// The floor's height: flat round the pool's rim, rolling further out, rising into the wall at the edge.
+float FloorHeight(float x, float z)
+{
+    const float r = std::sqrt(x * x + z * z);
+    const float roll = 5.0f * Fbm(x / 60.0f + 8.0f, z / 60.0f + 8.0f, 64, 64, 7, {3, 0.5f});
+    const float away = std::clamp((r - 24.0f) / 40.0f, 0.0f, 1.0f);
+    const float lip = std::clamp((r - 150.0f) / 55.0f, 0.0f, 1.0f);
+    return -0.6f + away * (1.0f + roll) + 10.0f * lip * lip;
+}
+
+// A rock surface: every vertex pushed along the direction from `centre` (in x and z) by noise, scale `amount`.
+void Roughen(Model& model, const Vector3& centre, float amount, float scale, int seed)
+{
+    for (ModelVertex& v : model.vertices) {
+        Vector3 out(v.position.x - centre.x, 0.0f, v.position.z - centre.z);
+        const float len = out.Length();
+        if (len < 1e-3f) continue;
+        out = out * (1.0f / len);
+        const float angle = std::atan2(out.z, out.x);
+        const float n = Fbm(angle / (2.0f * Pi) * 8.0f + 8.0f, v.position.y / scale + 8.0f, 8, 64, seed, {4, 0.5f});
+        v.position += out * (amount * n);
+    }
+}
+
+// Cavern wall and dome, seen from inside.
+Model CaveShell()
+{
+    std::vector<Vector2> profile;  // the profile walked from the crown down, so the lathe faces the axis
+    for (auto it = WallProfile.rbegin(); it != WallProfile.rend(); ++it) profile.push_back(*it);
+    Model shell = Lathe(profile, 28);
+    Roughen(shell, Vector3(), 16.0f, 40.0f, 11);
+    shell.ScaleUv(Vector2(20.0f, 6.0f));
+    return shell;
+}
+
+// The floor: a disc of rings out to the wall, its heights rolled by noise.
+Model CaveFloor()
+{
+    Model floor = Disc(CaveRadius + 4.0f, 36, 9);
+    for (ModelVertex& v : floor.vertices) v.position.y = FloorHeight(v.position.x, v.position.z);
+    floor.ScaleUv(Vector2(7.0f, 7.0f));
+    return floor;
+}
+
+// Stone teeth: stalactites from the ceiling and spires from the floor, each a jagged cone.
+Model RockTeeth()
+{
+    Model teeth;
+    Pcg random(1313);
+    for (int i = 0; i < 14; ++i) {
+        const float angle = 2.0f * Pi * (float(i) + random.Range(-0.3f, 0.3f)) / 14.0f;
+        const float r = random.Range(70.0f, 175.0f);
+        const float length = random.Range(25.0f, 60.0f);
+        Model cone = Cone(random.Range(5.0f, 10.0f), length + 12.0f, 7, 3, false);
+        Roughen(cone, Vector3(), 2.5f, 10.0f, 20 + i);
+        // Upside down (a mirror in y keeps the facing), its base sunk in the ceiling.
+        cone.Transform(ScaleMatrix(Vector3(1.0f, -1.0f, 1.0f)));
+        const Vector3 at(r * std::cos(angle), CeilingAt(r) + 8.0f, r * std::sin(angle));
+        teeth.Append(cone, TranslationMatrix(at));
+    }
+    for (int i = 0; i < 12; ++i) {
+        const float angle = 2.0f * Pi * (float(i) + 0.5f + random.Range(-0.3f, 0.3f)) / 12.0f;
+        const float r = random.Range(125.0f, 185.0f);
+        const float height = random.Range(20.0f, 55.0f);
+        Model spire = Cone(random.Range(6.0f, 12.0f), height, 7, 3, false);
+        Roughen(spire, Vector3(), 2.5f, 10.0f, 40 + i);
+        const Vector3 at(r * std::cos(angle), FloorHeight(r * std::cos(angle), r * std::sin(angle)) - 3.0f,
+                         r * std::sin(angle));
+        teeth.Append(spire, TranslationMatrix(at));
+    }
+    CylindricalUv(teeth, Vector3(), 24.0f, 1.0f / 40.0f);
+    return teeth;
+}
+
+// Four columns of rock from floor to ceiling that frame the view.
+Model RockColumns()
+{
+    Model columns;
+    for (int i = 0; i < 4; ++i) {
+        const float angle = 2.0f * Pi * (float(i) + 0.35f) / 4.0f;
+        const float r = 150.0f;
+        const Vector3 foot(r * std::cos(angle), -4.0f, r * std::sin(angle));
+        const float top = CeilingAt(r) + 10.0f;
+        // Thick at the foot and under the ceiling, waisted between, as stone drips and builds up.
+        Model column = Lathe({{0.0f, 0.0f}, {24.0f, 0.0f}, {15.0f, 25.0f}, {11.0f, 0.5f * top}, {14.0f, 0.8f * top},
+                              {26.0f, top}, {0.0f, top}},
+                             10);
+        Roughen(column, Vector3(), 5.0f, 18.0f, 60 + i);
+        columns.Append(column, TranslationMatrix(foot));
+    }
+    CylindricalUv(columns, Vector3(), 30.0f, 1.0f / 40.0f);
+    return columns;
+}
+
+// The raised stone lip round the pool; its inner wall reaches below the blood.
+Model PoolRim()
+{
+    // Walked from the outside in, so the outer wall faces out, the top up and the inner wall the pool.
+    Model rim = Lathe({{21.0f, -0.8f}, {20.2f, 1.0f}, {18.6f, 1.9f}, {15.8f, 1.8f}, {14.6f, 1.0f}, {14.3f, -0.8f}}, 48);
+    rim.ScaleUv(Vector2(3.0f, 1.0f));
+    return rim;
+}
+
+// The pool: square cells of side BloodCell inside a circle of BloodRadius, one vertex exactly at the centre.
+Model BloodPool()
+{
+    const int half = int(std::ceil(BloodRadius / BloodCell));
+    const int n = 2 * half + 1;  // vertices a row
+    Model pool;
+    std::vector<int> index(size_t(n) * size_t(n), -1);
+    auto inside = [&](int i, int j) {
+        const float x = float(i - half) * BloodCell, z = float(j - half) * BloodCell;
+        return x * x + z * z <= BloodRadius * BloodRadius;
+    };
+    auto vertex = [&](int i, int j) {
+        int& k = index[size_t(j) * size_t(n) + size_t(i)];
+        if (k < 0) {
+            const float x = float(i - half) * BloodCell, z = float(j - half) * BloodCell;
+            k = pool.AddVertex(Vector3(x, 0.0f, z), Vector2(0.5f + x / (2.0f * BloodRadius), 0.5f - z / (2.0f * BloodRadius)));
+        }
+        return k;
+    };
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            // A cell whose corners are all in the circle: the rim's inner wall hides the stepped edge.
+            if (!inside(i, j) || !inside(i + 1, j) || !inside(i, j + 1) || !inside(i + 1, j + 1)) continue;
+            // Corners seen clockwise from above: -x,+z then +x,+z then +x,-z then -x,-z.
+            pool.AddQuad(vertex(i, j + 1), vertex(i + 1, j + 1), vertex(i + 1, j), vertex(i, j));
+        }
+    return pool;
+}
+
+// An iron-bound block, its pivot at its centre.
+Model IronBlock() { return Box(Vector3(BoxSize, BoxSize, BoxSize)); }
+
+// A burning ring about the Y axis through its pivot; the lettering runs round it `repeats` times.
+Model BurningRing(float radius, float thickness, int repeats)
+{
+    Model ring = Torus(radius, thickness, 40, 6);
+    ring.ScaleUv(Vector2(float(repeats), 1.0f));
+    return ring;
+}
+
+// A frame turned by Euler angles about X, Y, Z, at `origin`.
+MeshFrame TurnedFrame(const Vector3& origin, float ax, float ay, float az)
+{
+    Matrix4 m;
+    m.SetRotation(ax, ay, az);
+    MeshFrame f = MeshFrame::At(origin);
+    f.xAxis = Vector3(m.m[0][0], m.m[0][1], m.m[0][2]);
+    f.yAxis = Vector3(m.m[1][0], m.m[1][1], m.m[1][2]);
+    f.zAxis = Vector3(m.m[2][0], m.m[2][1], m.m[2][2]);
+    return f;
+}
+
+}  // namespace
+
+SceneBuilder BuildHellScene()
+{
+    SceneBuilder scene("hell");
+    scene.SetAmbient({0.10f, 0.03f, 0.03f});
+
+    scene.AddMaterial(MaterialSpec("cave rock", {0.85f, 0.6f, 0.55f}).Texture("hell/rock.jpg"));
+    scene.AddMaterial(MaterialSpec("lava floor", {0.9f, 0.7f, 0.6f}).Texture("hell/lavafloor.jpg").Glowing(0.55f));
+    scene.AddMaterial(MaterialSpec("rim stone", {0.9f, 0.75f, 0.7f}).Texture("hell/rim.jpg"));
+    scene.AddMaterial(MaterialSpec("blood", {1.0f, 1.0f, 1.0f})
+                          .Texture("hell/blood.jpg")
+                          .Ambient({0.6f, 0.2f, 0.2f})
+                          .Shiny({1.0f, 0.75f, 0.65f}, 40, 1.0f));
+    scene.AddMaterial(MaterialSpec("iron", {0.8f, 0.7f, 0.65f}).Texture("hell/iron.jpg").Shiny({0.5f, 0.35f, 0.3f}, 20));
+    scene.AddMaterial(MaterialSpec("burning ring", {1.0f, 0.8f, 0.7f}).Texture("hell/ring.jpg").Glowing(0.8f).SeeThrough(0.15f));
+    scene.AddMaterial(MaterialSpec("helper", {0.2f, 0.8f, 0.2f}));
+
+    // The path camera first: the part flies it along "CamPath" and keeps its target.
+    const std::vector<Vector3> flight = {
+        {150.0f, 120.0f, -110.0f}, {60.0f, 95.0f, -150.0f}, {-70.0f, 72.0f, -135.0f}, {-130.0f, 46.0f, -25.0f},
+        {-100.0f, 28.0f, 78.0f},   {-22.0f, 13.0f, 58.0f},  {38.0f, 9.0f, 32.0f},     {54.0f, 24.0f, -22.0f},
+    };
+    const Vector3 lookAt(0.0f, 22.0f, 0.0f);
+    scene.AddCamera("Camera01", flight.front(), lookAt, 28.0f);
+    // The credits are read over these two: low across the pool up to the rings, and down on to the pool.
+    scene.AddCamera("Camera02", Vector3(-46.0f, 6.0f, -30.0f), Vector3(0.0f, 38.0f, 0.0f), 30.0f);
+    scene.AddCamera("Camera03", Vector3(42.0f, 56.0f, 50.0f), Vector3(0.0f, 0.0f, 0.0f), 35.0f);
+    scene.AddPath("CamPath", flight);
+
+    // Lights. The pool's spot first, so the scene sends it as device light 0 like the part does for the pool.
+    scene.AddSpot("Spot01", Vector3(0.0f, 110.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f), {1.0f, 0.82f, 0.7f}, 60.0f, 110.0f,
+                  0.5f);
+    scene.AddOmni("Omni01", Vector3(0.0f, 30.0f, 0.0f), {1.0f, 0.9f, 0.8f});  // the work light, kept dark
+    scene.AddOmni("Omni02", Vector3(-120.0f, 10.0f, 60.0f), {1.0f, 0.25f, 0.05f});
+    scene.AddOmni("Omni03", Vector3(130.0f, 25.0f, -40.0f), {1.0f, 0.45f, 0.12f}, 0.8f);
+    scene.AddOmni("Omni04", Vector3(0.0f, 190.0f, 0.0f), {0.35f, 0.08f, 0.12f});
+
+    scene.AddMesh("Cave", CaveShell(), {"cave rock"});
+    scene.AddMesh("Floor", CaveFloor(), {"lava floor"});
+    scene.AddMesh("Teeth", RockTeeth(), {"cave rock"});
+    scene.AddMesh("Columns", RockColumns(), {"cave rock"});
+    scene.AddMesh("Rim", PoolRim(), {"rim stone"});
+
+    // The blocks round the pool, each turned a little on its pivot; the part moves them up and down by 54 units
+    // from these heights, so they clear the floor at the bottom and the ceiling at the top.
+    const float heights[5] = {72.0f, 84.0f, 76.0f, 90.0f, 80.0f};
+    for (int i = 0; i < 5; ++i) {
+        const float angle = 2.0f * Pi * float(i) / 5.0f + 0.5f;
+        const Vector3 at(BoxOrbit * std::cos(angle), heights[i], BoxOrbit * std::sin(angle));
+        const MeshFrame frame = TurnedFrame(at, 0.25f * float(i % 3) - 0.2f, angle, 0.15f * float(i % 2));
+        scene.AddLocalMesh("Box0" + std::to_string(i + 1), IronBlock(), {"iron"}, frame);
+        // The helpers the part never draws: a marker under each block.
+        scene.AddLocalMesh("b" + std::to_string(i + 1), Box(Vector3(2.0f, 2.0f, 2.0f)), {"helper"},
+                           MeshFrame::At(Vector3(at.x, 1.0f, at.z)));
+    }
+
+    // The rings, one inside another on one pivot, with identity frames: the part's turns are about the pivot.
+    const float radii[5] = {17.0f, 21.5f, 26.0f, 30.5f, 35.0f};
+    for (int i = 0; i < 5; ++i) {
+        scene.AddLocalMesh("Tube0" + std::to_string(i + 1), BurningRing(radii[i], 1.2f + 0.05f * float(i), 2 + i / 2),
+                           {"burning ring"}, MeshFrame::At(RingCentre));
+    }
+
+    scene.AddLocalMesh("Blood", BloodPool(), {"blood"}, MeshFrame::At(Vector3()));
+    return scene;
+}
+
+bool WriteHellScene(const std::string& outDir, std::string& error)
+{
+    return BuildHellScene().Write(outDir, error) && WriteHellPictures(outDir, error);
+}
+
+}  // namespace makedata
