@@ -6,6 +6,7 @@
 #include "tools/makedata/scenes/hell.h"
 #include "tools/makedata/scenes/opening.h"
 #include "tools/makedata/scenes/greets.h"
+#include "tools/makedata/scenes/demon.h"
 #include "tools/makedata/song_goth.h"
 
 namespace makedata {
@@ -20,6 +21,7 @@ const std::vector<DataWriter>& DataWriters()
         {"graveyard scene geometry/tree2.3ds with its pictures and textures/psys02.jpg", WriteGraveyardScene},
         {"hell geometry/hell.3ds, its textures and textures/credits/", WriteHellScene},
         {"scene geometry/greets.3ds and textures/greets/", WriteGreetsScene},
+        {"scene geometry/demon.3ds and textures/demon/", WriteDemonScene},
     };
     return writers;
 }
