@@ -7,6 +7,7 @@
 #include "tools/makedata/scenes/opening.h"
 #include "tools/makedata/scenes/tunnel.h"
 #include "tools/makedata/scenes/greets.h"
+#include "tools/makedata/scenes/demon.h"
 #include "tools/makedata/song_goth.h"
 
 namespace makedata {
@@ -22,6 +23,7 @@ const std::vector<DataWriter>& DataWriters()
         {"tunnel scene geometry/tunnel.3ds with its pictures", WriteTunnelScene},
         {"hell geometry/hell.3ds, its textures and textures/credits/", WriteHellScene},
         {"scene geometry/greets.3ds and textures/greets/", WriteGreetsScene},
+        {"scene geometry/demon.3ds and textures/demon/", WriteDemonScene},
     };
     return writers;
 }
