@@ -1,8 +1,7 @@
 #include "tools/capture/capture_session.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <csignal>
 
 #include "demo/application.h"
 #include "demo/demo.h"
@@ -15,6 +14,14 @@
 namespace capture {
 
 using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+volatile std::sig_atomic_t interruptRequested = 0;
+
+}  // namespace
+
+void RequestInterrupt() { interruptRequested = 1; }
 
 int64_t CaptureClock::Counter()
 {
@@ -91,6 +98,10 @@ std::string CaptureSession::PartsDrawn() const
 void CaptureSession::Presented(gfx::GraphicsDevice& device)
 {
     const SteadyClock::time_point presentedAt = SteadyClock::now();
+    if (interruptRequested && !interrupted) {
+        interrupted = true;
+        CloseShow();
+    }
     if (!application.demo || !application.demo->Started()) {
         StartupFrame(device);
         clock->EndFrame(false);

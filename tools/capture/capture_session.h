@@ -10,7 +10,8 @@
 // counted for the soundtrack. After the last frame of the span it closes the show's window the way Escape does,
 // so shutdown runs as in the show; the same happens if the show is still open past the end of its timeline.
 // How it fails: a frame that cannot be written, or a video encoder that stops, ends the capture at that frame
-// (the window is closed) and Failure() says why.
+// (the window is closed) and Failure() says why. An interruption (Ctrl+C, SIGTERM) ends it the same way at the
+// next present, so what was captured up to there is still finished and written.
 #pragma once
 
 #include <chrono>
@@ -62,6 +63,9 @@ struct CapturePlan {
     double lengthSeconds = 0;           // demo seconds the capture is expected to cover (progress)
 };
 
+// Asks the running capture to end at the next present; safe to call from a signal handler.
+void RequestInterrupt();
+
 class CaptureSession final : public gfx::PresentObserver {
 public:
     CaptureSession(CapturePlan plan, CaptureClock* clock, SoundtrackRecorder* recorder);
@@ -74,6 +78,7 @@ public:
     int64_t FramesWritten() const { return framesWritten; }
     double DemoSeconds() const { return double(showFrames) / plan.fps; }
     bool OutlivedTimeline() const { return outlivedTimeline; }
+    bool Interrupted() const { return interrupted; }
     bool Failed() const { return !failure.empty(); }
     const std::string& Failure() const { return failure; }
     // Closes the timing file and finishes the video with the soundtrack in `wavFile`; false on failure.
@@ -103,6 +108,7 @@ private:
     int64_t framesWritten = 0;
     bool closing = false;
     bool outlivedTimeline = false;
+    bool interrupted = false;
     std::string failure;
 };
 

@@ -173,6 +173,10 @@ int main(int argc, char** argv)
     CaptureSession session(plan, &clock, &recorder);
     gfx::SetPresentObserver(&session);
     ::signal(SIGPIPE, SIG_IGN);  // a dying ffmpeg is reported through the failed write instead
+    struct sigaction stop {};
+    stop.sa_handler = [](int) { RequestInterrupt(); };
+    ::sigaction(SIGINT, &stop, nullptr);
+    ::sigaction(SIGTERM, &stop, nullptr);
 
     RegisterWindowClass();
     ApplicationMain();
@@ -203,6 +207,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "vorn-capture: no frame at %.3f s: the capture ended at %.3f s\n",
                          double(at) / options.fps, session.DemoSeconds());
     if (session.Failed()) std::fprintf(stderr, "vorn-capture: %s\n", session.Failure().c_str());
+    if (session.Interrupted())
+        std::fprintf(stderr, "vorn-capture: interrupted; what was captured up to %.2f s is kept\n", session.DemoSeconds());
     session.Summary();
-    return ok ? 0 : ExitFailure;
+    return ok && !session.Interrupted() ? 0 : ExitFailure;
 }

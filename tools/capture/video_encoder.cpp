@@ -42,6 +42,8 @@ pid_t Spawn(const std::vector<std::string>& args, int stdinFd, int closeInChild)
     argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
+        // A process group of its own: Ctrl+C at the terminal is for the capture, which then ends the video itself.
+        ::setpgid(0, 0);
         if (stdinFd >= 0) {
             ::dup2(stdinFd, 0);
             ::close(stdinFd);
@@ -76,6 +78,7 @@ VideoEncoder::~VideoEncoder()
 
 bool VideoEncoder::Start(uint32_t w, uint32_t h, std::string* reason)
 {
+    started = true;
     width = w;
     height = h;
     videoOnly = output + ".video.mp4";
@@ -103,7 +106,7 @@ bool VideoEncoder::Start(uint32_t w, uint32_t h, std::string* reason)
 
 bool VideoEncoder::Frame(const uint32_t* argb, uint32_t w, uint32_t h, std::string* reason)
 {
-    if (pipeFd < 0 && child < 0 && !Start(w, h, reason)) return false;
+    if (!started && !Start(w, h, reason)) return false;
     if (pipeFd < 0) {
         *reason = "ffmpeg is no longer taking frames";
         return false;
@@ -135,7 +138,7 @@ bool VideoEncoder::EndPipe(std::string* reason)
     if (pipeFd >= 0) ::close(pipeFd);
     pipeFd = -1;
     bool ok = child > 0 && Wait(child);
-    child = 0;
+    child = -1;
     if (!ok && reason && reason->empty()) *reason = "ffmpeg failed to encode the frames";
     return ok;
 }

@@ -41,6 +41,7 @@ private:
     std::string output;
     std::string videoOnly;  // the encoded frames before the soundtrack joins them
     int fps;
+    bool started = false;  // ffmpeg has been started (it is started once, on the first frame)
     pid_t child = -1;
     int pipeFd = -1;
     uint32_t width = 0, height = 0;

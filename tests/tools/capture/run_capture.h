@@ -1,0 +1,39 @@
+// Runs the built vorn-capture in a chosen folder and collects what it prints, its exit code and its outputs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace capturetest {
+
+struct ToolRun {
+    int exitCode = -1;  // the exit status, or -1 when the process did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// $VORN_SHOW_DIR, or "" when the tests run outside CTest.
+std::string ShowDir();
+// The vorn-capture program of the show folder.
+std::string CapturePath();
+
+// Runs vorn-capture with `args` in `folder`, with the given environment variables set (an empty value unsets one).
+ToolRun RunCapture(const std::vector<std::string>& args, const std::string& folder,
+               const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// A fresh, empty scratch folder for one test (removed by the caller or left for a look on failure).
+std::string ScratchFolder(const std::string& name);
+
+// Reads a whole file; "" when it cannot.
+std::string ReadFile(const std::string& path);
+
+// A 16-bit stereo WAV as written by the capture.
+struct Wav {
+    int channels = 0, rate = 0, bits = 0;
+    std::vector<int16_t> samples;  // interleaved
+};
+bool ReadWav(const std::string& path, Wav* wav);
+
+}  // namespace capturetest
