@@ -26,6 +26,7 @@ function(vorn_test name dir)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     DISCOVERY_TIMEOUT 60)
+  # Every test runs headless and with every GL call checked (platform/gfx/gl_check.h).
   # The environment is set on the discovered tests by a file CTest includes after the
   # discovery's own: gtest_discover_tests hands PROPERTIES to its post-build step on a
   # command line that splits an ENVIRONMENT list at its semicolons, so only the first
@@ -34,7 +35,7 @@ function(vorn_test name dir)
   file(WRITE ${_env_file}
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT\n"
-    "    \"VORN_HEADLESS=1;VORN_SHOW_DIR=${VORN_SHOW_DIR};VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")\n"
+    "    \"VORN_HEADLESS=1;VORN_GL_CHECKS=1;VORN_SHOW_DIR=${VORN_SHOW_DIR};VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_env_file})
 endfunction()

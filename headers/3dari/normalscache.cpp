@@ -95,6 +95,8 @@ bool WriteNormalsCache(const std::string& cacheFileName, const Scene& scene)
         }
         written = writer.Finish();
     }
+    // On the disk before the rename, so the name never leads to a file still being written.
+    written = FlushFile(file) && written;
     written = CloseFile(file) && written;
     if (!written || std::rename(temporary.c_str(), cacheFileName.c_str()) != 0) {
         std::remove(temporary.c_str());

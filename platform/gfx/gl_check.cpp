@@ -2,8 +2,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace gfx {
+
+namespace {
+
+bool GlChecksAtStart()
+{
+#if defined(VORN_GL_CHECKS) || !defined(NDEBUG)
+    return true;
+#else
+    const char* value = std::getenv("VORN_GL_CHECKS");
+    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+#endif
+}
+
+}  // namespace
+
+bool glChecksOn = GlChecksAtStart();
+
+void SetGlChecks(bool on) { glChecksOn = on; }
 
 const char* GlErrorName(GLenum error) {
     switch (error) {

@@ -236,7 +236,7 @@ bool GlDevice::Init(const PresentParameters& p, SDL_Window* sdlWindow, std::stri
         storage(depthFormat);
         GL_CHECK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, backDepth));
     }
-    if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (GL_CHECK_VALUE(glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER)) != GL_FRAMEBUFFER_COMPLETE) {
         if (reason) *reason = "the back buffer cannot be made";
         return false;
     }
@@ -247,7 +247,7 @@ bool GlDevice::Init(const PresentParameters& p, SDL_Window* sdlWindow, std::stri
         GL_CHECK(glBindRenderbuffer(GL_RENDERBUFFER, resolveColor));
         GL_CHECK(glRenderbufferStorage(GL_RENDERBUFFER, colorFormat, w, h));
         GL_CHECK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor));
-        if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        if (GL_CHECK_VALUE(glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER)) != GL_FRAMEBUFFER_COMPLETE) {
             if (reason) *reason = "the resolve buffer cannot be made";
             return false;
         }

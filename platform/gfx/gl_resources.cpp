@@ -99,11 +99,11 @@ GlTexture::~GlTexture() {
     device->Activate();
     if (fbo) {
         device->State().ForgetFramebuffer(fbo);
-        glDeleteFramebuffers(1, &fbo);
+        GL_CHECK(glDeleteFramebuffers(1, &fbo));
     }
     if (name) {
         device->State().ForgetTexture(name);
-        glDeleteTextures(1, &name);
+        GL_CHECK(glDeleteTextures(1, &name));
     }
 }
 
@@ -196,7 +196,7 @@ GLuint GlTexture::Framebuffer(GLuint depthRenderbuffer, GLenum attachment) {
             GL_CHECK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depthRenderbuffer));
         fboDepth = depthRenderbuffer;
     }
-    if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return 0;
+    if (GL_CHECK_VALUE(glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER)) != GL_FRAMEBUFFER_COMPLETE) return 0;
     return fbo;
 }
 
@@ -230,11 +230,11 @@ GlVertexBuffer::~GlVertexBuffer() {
     device->Activate();
     if (vao) {
         device->State().ForgetVertexArray(vao);
-        glDeleteVertexArrays(1, &vao);
+        GL_CHECK(glDeleteVertexArrays(1, &vao));
     }
     if (name) {
         device->State().ForgetBuffer(name);
-        glDeleteBuffers(1, &name);
+        GL_CHECK(glDeleteBuffers(1, &name));
     }
 }
 
@@ -305,7 +305,7 @@ GlIndexBuffer::~GlIndexBuffer() {
     if (!device) return;
     device->Untrack(this);
     device->Activate();
-    if (name) glDeleteBuffers(1, &name);
+    if (name) GL_CHECK(glDeleteBuffers(1, &name));
 }
 
 void GlIndexBuffer::DropGl() {

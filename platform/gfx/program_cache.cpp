@@ -8,7 +8,7 @@ namespace gfx {
 namespace {
 
 GLuint Compile(GLenum type, const std::string& source, std::string* error) {
-    GLuint shader = glCreateShader(type);
+    GLuint shader = GL_CHECK_VALUE(glCreateShader(type));
     const char* text = source.c_str();
     GL_CHECK(glShaderSource(shader, 1, &text, nullptr));
     GL_CHECK(glCompileShader(shader));
@@ -36,7 +36,7 @@ GLuint BuildProgram(const std::string& vertex, const std::string& fragment, std:
         GL_CHECK(glDeleteShader(vs));
         return 0;
     }
-    GLuint program = glCreateProgram();
+    GLuint program = GL_CHECK_VALUE(glCreateProgram());
     GL_CHECK(glAttachShader(program, vs));
     GL_CHECK(glAttachShader(program, fs));
     GL_CHECK(glLinkProgram(program));
@@ -85,11 +85,11 @@ GlProgram* ProgramCache::Get(const ShaderKey& key, std::string* error) {
         ShaderUniforms::TextureMatrix,  ShaderUniforms::PointParams,     ShaderUniforms::PointScale,
         ShaderUniforms::AlphaRef,
     };
-    for (std::uint32_t i = 0; i < USlotCount; ++i) program->location[i] = glGetUniformLocation(name, names[i]);
+    for (std::uint32_t i = 0; i < USlotCount; ++i) program->location[i] = GL_CHECK_VALUE(glGetUniformLocation(name, names[i]));
     GL_CHECK(glUseProgram(name));
     for (int unit = 0; unit < 8; ++unit) {
         const std::string sampler = "u_texture" + std::to_string(unit);
-        GLint loc = glGetUniformLocation(name, sampler.c_str());
+        GLint loc = GL_CHECK_VALUE(glGetUniformLocation(name, sampler.c_str()));
         if (loc >= 0) GL_CHECK(glUniform1i(loc, unit));
     }
     GlProgram* result = program.get();

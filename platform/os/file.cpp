@@ -89,3 +89,13 @@ int64_t FileSize(FileHandle file)
     if (fstat(file, &st) != 0) return -1;
     return int64_t(st.st_size);
 }
+
+bool FlushFile(FileHandle file)
+{
+    if (file < 0) return false;
+    int result;
+    do {
+        result = fsync(file);
+    } while (result == -1 && errno == EINTR);
+    return result == 0;
+}

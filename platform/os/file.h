@@ -32,3 +32,6 @@ bool WriteFile(FileHandle file, const void* buffer, uint32_t bytes, uint32_t* by
 int64_t SeekFile(FileHandle file, int64_t distance, SeekOrigin origin);
 // Size of the file in bytes, or -1.
 int64_t FileSize(FileHandle file);
+// Waits until everything written to the file is on the disk (fsync); false when that fails. A file renamed into
+// place after this is whole after a crash of the machine, not only after a crash of the process.
+bool FlushFile(FileHandle file);

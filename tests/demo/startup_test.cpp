@@ -163,6 +163,44 @@ TEST_F(ShowRunTest, UnsupportedDisplayModeIsAFatalErrorWithExitCodeZero)
         << r.errors;
 }
 
+// A configuration file that is empty or cut short leaves the fields it no longer sets at zero, and the engine
+// refuses them with its own reason: the box, exit code 0, no loop.
+TEST_F(ShowRunTest, EmptyOrCutConfigurationIsAFatalErrorWithExitCodeZero)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;  // nullptr: any reason
+    };
+    WriteConfig();
+    std::string shipped;
+    {
+        std::ifstream in(folder / "ve3dinit.conf");
+        shipped.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t afterResolution = shipped.find('\n', shipped.find("resolution = ")) + 1;
+    ASSERT_NE(afterResolution, 0u);
+    const Case cases[] = {
+        {"empty", "", "Requested video mode parameters not available"},
+        {"comments only", "; nothing but a comment\n", "Requested video mode parameters not available"},
+        {"cut after the resolution line, before the device", shipped.substr(0, afterResolution), nullptr},
+        {"cut inside the resolution value", shipped.substr(0, afterResolution - 4), nullptr},
+    };
+    VirtualDisplay server;
+    const std::string& display = server.Name();
+    if (display.empty()) GTEST_SKIP() << "no Xvfb";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(folder / "ve3dinit.conf", std::ios::trunc) << c.text;
+        RunResult r = RunShow(program, folder.string(),
+                              {{"VORN_HEADLESS", "1"}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}}, -1, 60000);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0);
+        const std::string expected = std::string(Prefix) + (c.reason ? c.reason : "");
+        EXPECT_NE(r.errors.find(expected), std::string::npos) << r.errors;
+    }
+}
+
 // On a virtual X server the show starts (no data: no pictures, no parts, no song), runs its message loop, and a
 // termination request takes the close path: exit code 0, no fatal error.
 TEST_F(ShowRunTest, OnAVirtualDisplayTheShowRunsAndClosesCleanly)

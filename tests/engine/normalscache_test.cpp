@@ -12,6 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -281,4 +286,137 @@ TEST_F(NormalsCache, AnUnwritableCacheIsSkipped)
     EXPECT_FALSE(WriteNormalsCache(cacheFile, scene));
     EXPECT_FALSE(fs::exists(cacheFile + ".tmp"));
     EXPECT_TRUE(fs::is_directory(cacheFile));
+}
+
+namespace {
+
+// The scene both sides of the kill test build: three meshes of a few thousand vertices,
+// so the cache is a few hundred kilobytes, with normals marked by `generation`.
+struct WriterScene {
+    explicit WriterScene(float generation) : scene(nullptr)
+    {
+        for (int m = 0; m < 3; ++m) {
+            meshes.push_back(std::make_unique<Mesh>(nullptr));
+            Mesh& mesh = *meshes.back();
+            mesh.name = "Piece" + std::to_string(m);
+            const int count = 4000 + 1000 * m;
+            std::vector<Vertex> vertices(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                vertices[static_cast<std::size_t>(i)].normal =
+                    Vector3(generation, static_cast<float>(i), static_cast<float>(m));
+            mesh.Geometry()->SetGeometry(vertices.data(), nullptr, static_cast<dword>(count), 0);
+            scene.AddMesh(&mesh);
+        }
+    }
+    // The generation every normal of the scene carries, or -1 when they disagree.
+    float Generation() const
+    {
+        float generation = -2.0f;
+        for (const Mesh* mesh : scene.Meshes()) {
+            const Vertex* v = mesh->Geometry()->GetVertices(0);
+            for (dword i = 0; i < mesh->Geometry()->VertexCount(0); ++i) {
+                if (generation == -2.0f) generation = v[i].normal.x;
+                if (v[i].normal.x != generation || v[i].normal.y != static_cast<float>(i)) return -1.0f;
+            }
+        }
+        return generation;
+    }
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    Scene scene;
+};
+
+constexpr const char* WriterFileVariable = "VORN_TEST_CACHE_WRITER_FILE";
+
+// Runs the writer below in a child process of this program whose files may grow to
+// `limitBytes` at most: the write that would pass it kills the child (SIGXFSZ) in the
+// middle of the cache. Returns the child's wait status.
+int RunWriterChild(const std::string& cacheFile, rlim_t limitBytes)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit limit{limitBytes, limitBytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::setenv(WriterFileVariable, cacheFile.c_str(), 1);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::execl("/proc/self/exe", "writer", "--gtest_filter=NormalsCacheWriter.DISABLED_WritesGenerationTwo",
+                "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+}  // namespace
+
+// The child's side of the kill test: writes the cache of generation 2 and exits.
+TEST(NormalsCacheWriter, DISABLED_WritesGenerationTwo)
+{
+    const char* file = std::getenv(WriterFileVariable);
+    ASSERT_NE(file, nullptr);
+    WriterScene two(2.0f);
+    EXPECT_TRUE(WriteNormalsCache(file, two.scene));
+}
+
+// A writer killed anywhere in the middle of a cache leaves the earlier cache whole (or no
+// cache when there was none), never a partial file under the cache's name; a writer that
+// finishes leaves the whole new cache.
+TEST_F(NormalsCache, AWriterKilledMidWriteLeavesTheOldCacheOrNone)
+{
+    WriterScene one(1.0f);
+    ASSERT_TRUE(WriteNormalsCache(cacheFile, one.scene));
+    const Bytes old = FileBytes(cacheFile);
+    fs::remove(cacheFile);
+    {
+        WriterScene two(2.0f);
+        ASSERT_TRUE(WriteNormalsCache(cacheFile, two.scene));
+    }
+    const Bytes whole = FileBytes(cacheFile);
+    ASSERT_EQ(whole.size(), old.size());
+    const rlim_t size = static_cast<rlim_t>(whole.size());
+
+    struct Case {
+        const char* what;
+        bool oldCache;   // a cache of generation 1 is there before the writer starts
+        rlim_t limit;    // bytes the writer may write before it is killed
+        float expected;  // generation of the cache afterwards; 0: no cache
+    };
+    const Case cases[] = {
+        {"killed at its first byte", true, 0, 1.0f},
+        {"killed inside the first name", true, 6, 1.0f},
+        {"killed inside a normals list", true, size / 2, 1.0f},
+        {"killed before its last byte", true, size - 1, 1.0f},
+        {"no earlier cache, killed half way", false, size / 2, 0.0f},
+        {"finished", true, size, 2.0f},
+        {"finished, no earlier cache", false, size, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(cacheFile);
+        if (c.oldCache)
+            WriteFileBytes(cacheFile, old);
+        const int status = RunWriterChild(cacheFile, c.limit);
+        if (c.expected == 2.0f) {
+            ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not killed mid-write, status " << status;
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        }
+
+        if (c.expected == 0.0f) {
+            EXPECT_FALSE(fs::exists(cacheFile));
+        } else {
+            EXPECT_EQ(FileBytes(cacheFile), c.expected == 1.0f ? old : whole);
+        }
+        // What a later load makes of it: the cache when there is one, else computed normals
+        // and a whole new cache beside whatever the killed writer left.
+        WriterScene reader(0.0f);
+        EXPECT_EQ(SupplyNormals(sceneFile, reader.scene, true), c.expected != 0.0f);
+        if (c.expected != 0.0f) {
+            EXPECT_EQ(reader.Generation(), c.expected);
+        }
+        EXPECT_TRUE(fs::exists(cacheFile));
+    }
 }

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -805,3 +807,66 @@ TEST_F(SceneLoaderTest, WritesTheNormalsCacheOnlyWhenAsked)
 }
 
 }  // namespace
+
+namespace {
+
+// Takes away, for the calling thread, the capability that lets root write where the
+// permission bits forbid it, and gives it back at the end; for anyone else it does nothing.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        header.pid = 0;
+        if (::syscall(SYS_capget, &header, saved) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        changed = ::syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (changed) ::syscall(SYS_capset, &header, saved);
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+private:
+    __user_cap_header_struct header{};
+    __user_cap_data_struct saved[2]{};
+    bool changed = false;
+};
+
+}  // namespace
+
+// A scene folder that cannot be written to: the scene loads with computed normals, no cache
+// and no temporary file appear, and nothing is said about it.
+TEST_F(SceneLoaderTest, AReadOnlyFolderLoadsWithoutACacheOrAMessage)
+{
+    const std::string folder = kDir + "readonly/";
+    fs::create_directories(folder);
+    WriteBytes(folder + "scene.3ds", Encode(SmallScene()));
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    SetWriteNormals(1);
+    bool loaded = false;
+    std::string said;
+    {
+        WithoutPermissionOverride asAnyone;
+        const std::string probe = folder + "probe";
+        const bool writable = std::ofstream(probe).is_open();
+        fs::remove(probe);
+        if (!writable) {
+            testing::internal::CaptureStderr();
+            testing::internal::CaptureStdout();
+            loaded = LoadScene(folder + "scene.3ds", &scene);
+            said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        }
+        ASSERT_FALSE(writable) << "the folder could not be made read-only";
+    }
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_TRUE(loaded) << LastLoadError();
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(folder), fs::directory_iterator()),
+              std::vector<fs::path>{fs::path(folder + "scene.3ds")});
+    EXPECT_NEAR(scene->FindMesh("Box")->Geometry()->GetVertices(0)[0].normal.Length(), 1.0f, 1e-5f);
+}

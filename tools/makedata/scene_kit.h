@@ -75,7 +75,8 @@ struct MaterialSpec {
 float CameraFovForLens(float lensMm);   // radians
 float CameraLensForFov(float fovRadians);  // millimetres
 
-// Where a mesh's pivot is and how it is turned, all in Y-up terms.
+// Where a mesh's pivot is and how it is turned, all in Y-up terms. The axes must be a rotation
+// (unit length, square to each other, not mirrored): the loader makes them one.
 struct MeshFrame {
     Vector3 origin{0.0f, 0.0f, 0.0f};
     Vector3 xAxis{1.0f, 0.0f, 0.0f};
@@ -121,6 +122,12 @@ public:
     // Hotspot and falloff are the file's degrees (the engine reads them divided by 180).
     Light3ds& AddSpot(const std::string& name, const Vector3& position, const Vector3& target, const Rgb3& color,
                       float hotspotDegrees, float falloffDegrees, float multiplier = 1.0f);
+
+    // What the scene holds, for budgets and notes: meshes (paths not counted), their vertices and faces.
+    struct Counts {
+        int meshes = 0, vertices = 0, faces = 0, paths = 0, lights = 0, cameras = 0;
+    };
+    Counts Count() const;
 
     // The description as the writer takes it (for the rare chunk the helpers do not cover).
     Scene3ds& Scene() { return scene_; }

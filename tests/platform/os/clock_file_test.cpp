@@ -51,6 +51,7 @@ TEST_F(FileTest, WriteReadSeekAndSize)
     EXPECT_TRUE(WriteFile(f, "abcdef", 6, &n));
     EXPECT_EQ(n, 6u);
     EXPECT_EQ(FileSize(f), 6);
+    EXPECT_TRUE(FlushFile(f));
     EXPECT_TRUE(CloseFile(f));
 
     f = OpenFile(path.c_str(), FileAccess::Read, FileCreation::OpenExisting);
@@ -90,6 +91,7 @@ TEST_F(FileTest, FailuresReturnTheFailureResult)
     EXPECT_EQ(SeekFile(InvalidFile, 0, SeekOrigin::Begin), -1);
     EXPECT_EQ(FileSize(InvalidFile), -1);
     EXPECT_FALSE(CloseFile(InvalidFile));
+    EXPECT_FALSE(FlushFile(InvalidFile));
     // Writing through a read-only handle fails.
     FileHandle f = OpenFile(path.c_str(), FileAccess::Write, FileCreation::CreateAlways);
     CloseFile(f);
