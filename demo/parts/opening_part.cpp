@@ -41,7 +41,7 @@ OpeningPart::OpeningPart(Engine* theEngine)
     lines2 = FindMesh(scene, "Lines2");
     title1 = FindMesh(scene, "VornText1");
     title2 = FindMesh(scene, "VornText2");
-    TakeMesh(scene, "Plane01");
+    plane = TakeMesh(scene, "Plane01");
 
     // 5. Never set back: the hall's scrolling floor relies on it.
     if (engine) engine->SetTextureTransformFlags(0, gfx::TextureTransform::Count2);

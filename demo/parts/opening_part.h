@@ -51,6 +51,7 @@ private:
     Mesh* title1 = nullptr;      // "VornText1", drawn by the scene
     Mesh* title2 = nullptr;
     Mesh* volumeLogo = nullptr;  // "VolumeLogo", drawn by the part
+    Mesh* plane = nullptr;       // "Plane01", off the draw list and never drawn; kept, like every loaded object
     DirectionalLight* keyLight = nullptr;  // created here, held in the scene's light slots, never freed
     int lastEchoCount = 0;
 };
