@@ -5,6 +5,7 @@
 #include "tools/makedata/scenes/hall.h"
 #include "tools/makedata/scenes/hell.h"
 #include "tools/makedata/scenes/opening.h"
+#include "tools/makedata/scenes/tunnel.h"
 #include "tools/makedata/scenes/greets.h"
 #include "tools/makedata/scenes/demon.h"
 #include "tools/makedata/song_goth.h"
@@ -19,6 +20,7 @@ const std::vector<DataWriter>& DataWriters()
         {"opening scene geometry/begin.3ds with its pictures", WriteOpeningScene},
         {"hall scene geometry/scene2.3ds with its pictures, flames and title card", WriteHallScene},
         {"graveyard scene geometry/tree2.3ds with its pictures and textures/psys02.jpg", WriteGraveyardScene},
+        {"tunnel scene geometry/tunnel.3ds with its pictures", WriteTunnelScene},
         {"hell geometry/hell.3ds, its textures and textures/credits/", WriteHellScene},
         {"scene geometry/greets.3ds and textures/greets/", WriteGreetsScene},
         {"scene geometry/demon.3ds and textures/demon/", WriteDemonScene},

@@ -68,7 +68,7 @@ public:
                 const float rise = (below(-1, 1) + below(0, 1) * 2.0f + below(1, 1) + below(0, 2)) * 0.2f;
                 // The cooling map moves up with the flame, so the holes it eats become tongues.
                 const float fx = static_cast<float>(x) / static_cast<float>(w);
-                const float cool = Clamp01(0.5f + 0.7f * Fbm(fx * 8.0f, (static_cast<float>(y) + t) / static_cast<float>(w) * 7.0f,
+                const float cool = Clamp01(0.5f + 0.8f * Fbm(fx * 10.0f, (static_cast<float>(y) + t) / static_cast<float>(w) * 3.5f,
                                                              0, 0, seed + 2, {3, 0.5f}));
                 const float side = std::fabs(fx - 0.5f) / std::max(halfWidth, 1e-3f);
                 const float edge = 0.12f * SmoothStep(0.5f, 1.3f, side);
@@ -89,15 +89,20 @@ public:
         Image img(p_.width, p_.height, Rgba(0, 0, 0, 1));
         const float sx = static_cast<float>(heat_.w) / static_cast<float>(p_.width);
         const float sy = static_cast<float>(heat_.h) / static_cast<float>(p_.height);
-        for (int y = 0; y < p_.height; ++y)
+        for (int y = 0; y < p_.height; ++y) {
+            const float fromBottom = (static_cast<float>(p_.height - y) - 0.5f) / static_cast<float>(p_.height);
+            const float fade = p_.baseFade > 0.0f ? SmoothStep(0.0f, p_.baseFade, fromBottom) : 1.0f;
             for (int x = 0; x < p_.width; ++x) {
                 const float fx = (static_cast<float>(x) + 0.5f) * sx - 0.5f, fy = (static_cast<float>(y) + 0.5f) * sy - 0.5f;
                 const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
                 const float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
                 const float top = heat_.Get(ix, iy) + (heat_.Get(ix + 1, iy) - heat_.Get(ix, iy)) * tx;
                 const float bottom = heat_.Get(ix, iy + 1) + (heat_.Get(ix + 1, iy + 1) - heat_.Get(ix, iy + 1)) * tx;
-                img.At(x, y) = FirePalette((top + (bottom - top) * ty) * p_.brightness);
+                Rgba c = FirePalette((top + (bottom - top) * ty) * p_.brightness) * fade;
+                c.a = 1.0f;
+                img.At(x, y) = c;
             }
+        }
         return img;
     }
 

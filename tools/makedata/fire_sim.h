@@ -34,6 +34,7 @@ struct FireParams {
     float cooling = 0.012f;              // heat lost a step where the cooling map is strongest
     float draught = 0.8f;                // sideways wander, cells
     float brightness = 1.0f;             // heat scale before the palette
+    float baseFade = 0.06f;              // bottom fraction of the picture faded out, so the base is soft
     uint32_t seed = 1;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace makedata {
 
@@ -288,6 +289,49 @@ void Multiply(Image& img, const Rgba& k)
     for (Rgba& p : img.Pixels()) p = Rgba(p.r * k.r, p.g * k.g, p.b * k.b, p.a);
 }
 
+// ---- Sizes and composition ----
+
+Image Resized(const Image& img, int newWidth, int newHeight)
+{
+    Image out(newWidth, newHeight);
+    if (img.Empty() || out.Empty()) return out;
+    const float sx = static_cast<float>(img.Width()) / static_cast<float>(newWidth);
+    const float sy = static_cast<float>(img.Height()) / static_cast<float>(newHeight);
+    for (int y = 0; y < newHeight; ++y)
+        for (int x = 0; x < newWidth; ++x) {
+            if (sx <= 1.0f && sy <= 1.0f) {
+                out.At(x, y) = img.Sample((static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(y) + 0.5f) * sy);
+                continue;
+            }
+            // The source pixels under this one, each weighted by how much of it is covered.
+            const float x0 = static_cast<float>(x) * sx, x1 = x0 + sx, y0 = static_cast<float>(y) * sy, y1 = y0 + sy;
+            Rgba sum(0, 0, 0, 0);
+            float weight = 0.0f;
+            for (int iy = static_cast<int>(std::floor(y0)); iy < static_cast<int>(std::ceil(y1)); ++iy)
+                for (int ix = static_cast<int>(std::floor(x0)); ix < static_cast<int>(std::ceil(x1)); ++ix) {
+                    const float wx = std::min(x1, static_cast<float>(ix + 1)) - std::max(x0, static_cast<float>(ix));
+                    const float wy = std::min(y1, static_cast<float>(iy + 1)) - std::max(y0, static_cast<float>(iy));
+                    const float w = std::max(wx, 0.0f) * std::max(wy, 0.0f);
+                    sum = sum + img.Get(ix, iy) * w;
+                    weight += w;
+                }
+            out.At(x, y) = weight > 0.0f ? sum * (1.0f / weight) : Rgba();
+        }
+    return out;
+}
+
+void Blit(Image& dst, const Image& src, int x, int y, bool additive)
+{
+    for (int sy = 0; sy < src.Height(); ++sy)
+        for (int sx = 0; sx < src.Width(); ++sx) {
+            const Rgba& c = src.At(sx, sy);
+            if (additive)
+                dst.Add(x + sx, y + sy, c);
+            else
+                dst.Blend(x + sx, y + sy, c);
+        }
+}
+
 // ---- Noise fields ----
 
 Mask NoiseField(int width, int height, int cells, int seed, const FractalParams& p)
@@ -534,6 +578,17 @@ bool WriteJpeg(const Image& img, const std::string& outDir, const std::string& r
         return false;
     }
     return WriteDataFile(outDir + "/" + relativePath, jpeg, error);
+}
+
+bool WriteJpegSequence(const std::vector<Image>& frames, const std::string& outDir, const std::string& pattern,
+                       std::string& error, int quality, int first)
+{
+    for (size_t i = 0; i < frames.size(); ++i) {
+        char name[512];
+        std::snprintf(name, sizeof name, pattern.c_str(), first + static_cast<int>(i));
+        if (!WriteJpeg(frames[i], outDir, name, error, quality)) return false;
+    }
+    return true;
 }
 
 bool WritePng(const Image& img, const std::string& path, std::string& error)

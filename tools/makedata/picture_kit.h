@@ -105,6 +105,14 @@ Mask BlurMask(const Mask& mask, float sigma, Edge edge = Edge::Clamp);
 // Each pixel's RGB times `k` (alpha kept).
 void Multiply(Image& img, const Rgba& k);
 
+// ---- Sizes and composition ----
+
+// A copy at newWidth x newHeight: area-averaged where it shrinks (paint at twice the size and
+// halve for smooth edges), bilinear where it grows.
+Image Resized(const Image& img, int newWidth, int newHeight);
+// Draws `src` with its top-left at (x, y): blended by the source's alpha, or added as light.
+void Blit(Image& dst, const Image& src, int x, int y, bool additive = false);
+
 // ---- Noise fields (one period across the picture, so they tile) ----
 
 // A field of fbm over the picture with `cells` noise periods across it (a power of two),
@@ -164,6 +172,10 @@ std::vector<uint32_t> ToArgb(const Image& img);
 bool WriteJpeg(const Image& img, const std::string& outDir, const std::string& relativePath, std::string& error,
                int quality = 90);
 bool WritePng(const Image& img, const std::string& path, std::string& error);
+// Writes a numbered sequence: `pattern` holds one printf number field, for example
+// "textures/flame/flame%02d.jpg" writes flame00.jpg, flame01.jpg, ... from `first`.
+bool WriteJpegSequence(const std::vector<Image>& frames, const std::string& outDir, const std::string& pattern,
+                       std::string& error, int quality = 90, int first = 0);
 
 bool IsPowerOfTwo(int v);
 

@@ -138,6 +138,27 @@ Light3ds& SceneBuilder::AddSpot(const std::string& name, const Vector3& position
     return l;
 }
 
+SceneBuilder::Counts SceneBuilder::Count() const
+{
+    Counts c;
+    for (const Object3ds& o : scene_.objects) {
+        if (const Mesh3ds* mesh = std::get_if<Mesh3ds>(&o.body)) {
+            if (!mesh->writeFaces) {
+                ++c.paths;
+                continue;
+            }
+            ++c.meshes;
+            c.vertices += static_cast<int>(mesh->vertices.size());
+            c.faces += static_cast<int>(mesh->faces.size());
+        } else if (std::holds_alternative<Light3ds>(o.body)) {
+            ++c.lights;
+        } else {
+            ++c.cameras;
+        }
+    }
+    return c;
+}
+
 bool SceneBuilder::Check(std::string& error) const
 {
     if (!problems_.empty()) {

@@ -122,6 +122,12 @@ public:
     Light3ds& AddSpot(const std::string& name, const Vector3& position, const Vector3& target, const Rgb3& color,
                       float hotspotDegrees, float falloffDegrees, float multiplier = 1.0f);
 
+    // What the scene holds, for budgets and notes: meshes (paths not counted), their vertices and faces.
+    struct Counts {
+        int meshes = 0, vertices = 0, faces = 0, paths = 0, lights = 0, cameras = 0;
+    };
+    Counts Count() const;
+
     // The description as the writer takes it (for the rare chunk the helpers do not cover).
     Scene3ds& Scene() { return scene_; }
     const Scene3ds& Scene() const { return scene_; }

@@ -1,14 +1,26 @@
-// Every data writer, run twice into two fresh folders, writes the same files with the same bytes:
-// nothing depends on the time, the folder or unseeded randomness. Covers each scene as it joins
-// the table.
+// The whole data folder, as vorn-makedata writes it, checked as the show will use it: every writer
+// run twice into two fresh folders writes the same files with the same bytes (nothing depends on the
+// time, the folder or unseeded randomness); every scene file loads with our loader; every texture a
+// material names is there, decodes, and has power-of-two sides, like every picture under textures/.
+// Covers each scene as it joins the table.
 #include "tools/makedata/data_writers.h"
 
+#include "headers/3dari/3dengine.h"
+#include "headers/3dari/SceneLoader.h"
+#include "headers/3dari/scene.h"
+#include "platform/gfx/device.h"
+#include "platform/gfx/image_file.h"
+
 #include <gtest/gtest.h>
+
+#include <lib3ds/file.h>
+#include <lib3ds/material.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -30,24 +42,92 @@ std::map<std::string, std::vector<char>> ReadTree(const fs::path& root)
     return files;
 }
 
-TEST(DataWriters, EveryWriterWritesTheSameBytesTwice)
+bool PowerOfTwo(uint32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+std::unique_ptr<Engine> HeadlessEngine()
 {
-    const fs::path base = fs::temp_directory_path() / ("vorn_writers_twice_" + std::to_string(::getpid()));
-    const fs::path first = base / "first", second = base / "second";
-    for (const DataWriter& w : DataWriters()) {
-        SCOPED_TRACE(w.what);
-        fs::remove_all(base);
-        std::string error;
-        ASSERT_TRUE(w.write(first.string(), error)) << error;
-        ASSERT_TRUE(w.write(second.string(), error)) << error;
-        const auto a = ReadTree(first), b = ReadTree(second);
-        EXPECT_FALSE(a.empty()) << "the writer wrote nothing";
-        ASSERT_EQ(a.size(), b.size());
+    gfx::PresentParameters params;
+    params.backBufferWidth = 32;
+    params.backBufferHeight = 32;
+    params.backBufferFormat = gfx::Format::X8R8G8B8;
+    gfx::GraphicsDevice* device = nullptr;
+    std::string reason;
+    gfx::CreateGlDevice(params, nullptr, &device, &reason);
+    if (!device) return nullptr;
+    auto engine = std::make_unique<Engine>();
+    EngineSetup setup;
+    setup.device.reset(device);
+    setup.backBufferFormat = gfx::Format::X8R8G8B8;
+    engine->Start(std::move(setup));
+    return engine;
+}
+
+// Writes the whole data folder twice (once per run), which takes seconds: one test checks all
+// of it, so CTest, which runs every test in its own process, writes it only once.
+TEST(DataFolder, WrittenTwiceTheSameAndUsableByTheShow)
+{
+    const fs::path base = fs::temp_directory_path() / ("vorn_data_folder_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    for (const char* run : {"first", "second"})
+        for (const DataWriter& w : DataWriters()) {
+            std::string error;
+            ASSERT_TRUE(w.write((base / run).string(), error)) << w.what << ": " << error;
+        }
+    const fs::path data = base / "first";
+
+    {
+        SCOPED_TRACE("the same bytes twice");
+        const auto a = ReadTree(data), b = ReadTree(base / "second");
+        EXPECT_GE(a.size(), DataWriters().size());
+        EXPECT_EQ(a.size(), b.size());
         for (const auto& [name, bytes] : a) {
             auto other = b.find(name);
             ASSERT_NE(other, b.end()) << name;
             EXPECT_TRUE(bytes == other->second) << name << " differs between runs";
         }
+    }
+
+    if (fs::exists(data / "textures")) {
+        SCOPED_TRACE("pictures with power-of-two sides");
+        for (const auto& entry : fs::recursive_directory_iterator(data / "textures")) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".jpg") continue;
+            SCOPED_TRACE(fs::relative(entry.path(), data).string());
+            gfx::Image img;
+            std::string reason;
+            ASSERT_TRUE(gfx::LoadImageFile(entry.path().string(), &img, &reason)) << reason;
+            EXPECT_TRUE(PowerOfTwo(img.width) && PowerOfTwo(img.height)) << img.width << " x " << img.height;
+        }
+    }
+
+    if (fs::exists(data / "geometry")) {
+        SCOPED_TRACE("scenes load and their textures are there");
+        const std::unique_ptr<Engine> engine = HeadlessEngine();
+        ASSERT_NE(engine, nullptr) << "no headless GL device";
+        SetLoaderEngine(engine.get());
+        SetTexturePath((data / "textures").string() + "/");
+        SetWriteNormals(0);
+        for (const auto& entry : fs::directory_iterator(data / "geometry")) {
+            if (entry.path().extension() != ".3ds") continue;
+            SCOPED_TRACE(entry.path().filename().string());
+            Scene* scene = nullptr;
+            EXPECT_TRUE(LoadScene(entry.path().string(), &scene)) << LastLoadError();
+            if (scene) {
+                EXPECT_FALSE(scene->Meshes().empty());
+                DeleteLoadedScene(scene);
+            }
+            std::unique_ptr<Lib3dsFile, decltype(&lib3ds_file_free)> file(
+                lib3ds_file_load(entry.path().string().c_str()), &lib3ds_file_free);
+            ASSERT_NE(file, nullptr);
+            for (Lib3dsMaterial* m = file->materials; m; m = m->next)
+                for (const Lib3dsTextureMap* map : {&m->texture1_map, &m->texture2_map, &m->opacity_map,
+                                                    &m->self_illum_map, &m->bump_map, &m->reflection_map}) {
+                    const std::string name = map->name;
+                    if (name.empty() || name.rfind("STOCKTEX_", 0) == 0) continue;
+                    EXPECT_TRUE(fs::is_regular_file(data / "textures" / name))
+                        << "material \"" << m->name << "\" names textures/" << name << ", which no writer wrote";
+                }
+        }
+        SetLoaderEngine(nullptr);
     }
     fs::remove_all(base);
 }

@@ -58,7 +58,8 @@ TEST(Fire, BurnsAtTheBaseOnBlack)
     p.frames = 4;
     p.crossfade = 2;
     for (const Image& f : SimulateFire(p)) {
-        EXPECT_GT(Brightness(f, 48, 112, 80, 128), 1.5f);  // hot middle of the base
+        EXPECT_GT(Brightness(f, 48, 100, 80, 116), 1.0f);  // hot middle, just above the soft base
+        EXPECT_LT(Brightness(f, 48, 127, 80, 128), 0.2f);  // the last row faded out
         EXPECT_LT(Brightness(f, 0, 0, 16, 16), 0.01f);      // black corners
         EXPECT_LT(Brightness(f, 112, 0, 128, 16), 0.01f);
     }

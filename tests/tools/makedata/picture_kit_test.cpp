@@ -173,6 +173,37 @@ TEST(PicturePainting, ShapesStayInsideAndBlursKeepTheirTotal)
     EXPECT_LT(glow.At(0, 0).r, 0.01f);
 }
 
+TEST(PicturePainting, ResizingKeepsTheAverageAndBlitsMix)
+{
+    Image img(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) img.At(x, y) = Rgba(float((x / 4 + y / 4) % 2), float(x) / 63.0f, 0.25f);
+    auto mean = [](const Image& i) {
+        double r = 0, g = 0;
+        for (const Rgba& p : i.Pixels()) r += p.r, g += p.g;
+        return std::pair<double, double>(r / double(i.Pixels().size()), g / double(i.Pixels().size()));
+    };
+    for (const auto& [w, h] : {std::pair{32, 16}, std::pair{16, 8}, std::pair{24, 10}, std::pair{128, 64}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const Image r = Resized(img, w, h);
+        ASSERT_EQ(r.Width(), w);
+        EXPECT_NEAR(mean(r).first, mean(img).first, 0.02);
+        EXPECT_NEAR(mean(r).second, mean(img).second, 0.02);
+    }
+    // Halving a checker of 4-pixel squares keeps 2-pixel squares crisp.
+    const Image half = Resized(img, 32, 16);
+    EXPECT_NEAR(half.At(0, 0).r, 0.0f, 1e-6f);
+    EXPECT_NEAR(half.At(2, 0).r, 1.0f, 1e-6f);
+
+    Image dst(8, 8, Rgba(0, 0, 0, 1));
+    Blit(dst, Image(4, 4, Rgba(1, 0, 0, 0.5f)), 6, 6);          // half over, half off the edge
+    Blit(dst, Image(2, 2, Rgba(0, 0.25f, 0, 1)), 0, 0, true);   // light added
+    Blit(dst, Image(2, 2, Rgba(0, 0.25f, 0, 1)), 0, 0, true);
+    EXPECT_NEAR(dst.At(7, 7).r, 0.5f, 1e-6f);
+    EXPECT_NEAR(dst.At(5, 5).r, 0.0f, 1e-6f);
+    EXPECT_NEAR(dst.At(1, 1).g, 0.5f, 1e-6f);
+}
+
 class PictureLettering : public ::testing::Test {
 protected:
     void SetUp() override
@@ -237,6 +268,11 @@ TEST(PictureFiles, JpegOnlyAtPowerOfTwoSizesAndReadsBack)
     EXPECT_NEAR(int((p >> 16) & 255), 51, 3);
     EXPECT_NEAR(int((p >> 8) & 255), 102, 3);
     EXPECT_NEAR(int(p & 255), 153, 3);
+    const std::vector<Image> frames(3, Image(16, 16, Rgba(0.5f, 0.5f, 0.5f)));
+    ASSERT_TRUE(WriteJpegSequence(frames, folder.string(), "textures/seq/frame%02d.jpg", error, 90, 7)) << error;
+    for (const char* name : {"frame07.jpg", "frame08.jpg", "frame09.jpg"})
+        EXPECT_TRUE(fs::exists(folder / "textures/seq" / name)) << name;
+    EXPECT_FALSE(fs::exists(folder / "textures/seq/frame10.jpg"));
     fs::remove_all(folder);
 }
 

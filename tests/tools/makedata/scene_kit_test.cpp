@@ -206,6 +206,10 @@ TEST_F(SceneKitRoundTrip, Lib3dsAgreesOnMeshesAndFaceMaterials)
     merged.Append(Sphere(1, 12, 6).SetMaterial(1), TranslationMatrix(Vector3(0, 3, 0)));
     b.AddMesh("Pillar", merged, {"a", "b"});
     b.AddMesh("Floor", Grid(10, 10, 10, 10), {"b"});
+    const SceneBuilder::Counts counts = b.Count();
+    EXPECT_EQ(counts.meshes, 2);
+    EXPECT_EQ(counts.faces, merged.FaceCount() + 200);
+    EXPECT_EQ(counts.vertices, merged.VertexCount() + 121);
     Scene* scene = Load(b);
     ASSERT_NE(scene, nullptr);
     // The engine draws the whole mesh with material 0.
