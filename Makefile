@@ -26,3 +26,18 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Hardening: the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/), and
+# every reader of outside input fuzzed with libFuzzer for FUZZ_SECONDS each (build-fuzz/, clang).
+SANITIZE_DIR ?= build-sanitize
+FUZZ_SECONDS ?= 60
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+.PHONY: sanitize fuzz
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON -DVORN_BUILD_BENCH=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && VORN_HEADLESS=1 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh

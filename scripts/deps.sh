@@ -12,6 +12,7 @@ packages=(
   ffmpeg
   fonts-gamaliel
 )
+packages+=("$@")  # extra packages a caller needs (scripts/fuzz.sh: clang)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -37,6 +37,15 @@ std::unique_ptr<openmpt::module> LoadXmModule(const std::string& path, std::stri
         if (why) *why = "read error";
         return nullptr;
     }
+    return LoadXmModuleFromBytes(bytes, why);
+}
+
+std::unique_ptr<openmpt::module> LoadXmModuleFromBytes(const std::vector<uint8_t>& bytes, std::string* why)
+{
+    if (bytes.empty() || bytes.size() > size_t(MaxSongBytes)) {
+        if (why) *why = bytes.empty() ? "empty or unreadable file" : "file too large for a module";
+        return nullptr;
+    }
     if (!XmStructureComplete(bytes.data(), bytes.size(), why)) return nullptr;
     try {
         static NullBuffer nullBuffer;

@@ -122,7 +122,7 @@ Mask NoiseField(int width, int height, int cells, int seed, const FractalParams&
 // ---- Texture recipes (all tile) ----
 
 struct BrickParams {
-    int rows = 8;                 // courses over the height
+    int rows = 8;                 // courses over the height; even, so the half-brick shift tiles
     int columns = 4;              // bricks a course over the width
     float mortar = 0.06f;         // mortar width, fraction of a course's height
     Rgba brick{0.42f, 0.2f, 0.14f, 1.0f};

@@ -75,7 +75,8 @@ struct MaterialSpec {
 float CameraFovForLens(float lensMm);   // radians
 float CameraLensForFov(float fovRadians);  // millimetres
 
-// Where a mesh's pivot is and how it is turned, all in Y-up terms.
+// Where a mesh's pivot is and how it is turned, all in Y-up terms. The axes must be a rotation
+// (unit length, square to each other, not mirrored): the loader makes them one.
 struct MeshFrame {
     Vector3 origin{0.0f, 0.0f, 0.0f};
     Vector3 xAxis{1.0f, 0.0f, 0.0f};
