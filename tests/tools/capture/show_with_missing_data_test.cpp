@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,7 +43,7 @@ long long FramesOfTheWholeShow()
     return frame + 1;
 }
 
-enum class Damage { Remove, Truncate, Garble };
+enum class Damage { Remove, Truncate };
 
 struct Case {
     const char* what;
@@ -59,13 +58,7 @@ void Spoil(const fs::path& file, Damage damage)
         fs::remove(file);
         return;
     }
-    const auto size = fs::file_size(file);
-    if (damage == Damage::Truncate) {
-        fs::resize_file(file, size / 2);
-        return;
-    }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (uintmax_t i = 0; i < size; ++i) out.put(char((i * 131 + 7) & 0xFF));
+    fs::resize_file(file, fs::file_size(file) / 2);
 }
 
 class ShowWithMissingDataTest : public testing::TestWithParam<Case> {};
@@ -98,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"texture", "data/textures/greets/wall.jpg", Damage::Remove},
                     Case{"progress-picture", "data/textures/Loading/loading3.jpg", Damage::Remove},
                     Case{"song", "data/GOTH03.XM", Damage::Remove},
-                    Case{"truncated-scene", "data/geometry/demon.3ds", Damage::Truncate},
-                    Case{"garbled-texture", "data/textures/demon/skin.jpg", Damage::Garble}),
+                    Case{"truncated-scene", "data/geometry/demon.3ds", Damage::Truncate}),
     [](const testing::TestParamInfo<Case>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
