@@ -119,10 +119,9 @@ HellPart::HellPart(Engine* engine)
 
 HellPart::~HellPart() = default;
 
-void HellPart::RippleBlood(float t)
+void RippleSurface(GeometryBuffer* geometry, float t)
 {
-    if (!blood || !blood->Geometry()) return;
-    GeometryBuffer* geometry = blood->Geometry();
+    if (!geometry) return;
     Vertex* vertices = geometry->BeginEdit();
     const dword count = geometry->VertexCount(0);
     if (!vertices) return;
@@ -234,7 +233,7 @@ void HellPart::Render()
     if (!engine) return;
 
     // 1. The pool's surface for this moment.
-    RippleBlood(t);
+    if (blood) RippleSurface(blood->Geometry(), t);
 
     // 2.
     engine->ClearColor(0);

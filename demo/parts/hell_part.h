@@ -23,9 +23,15 @@
 #include "headers/3dari/types.h"
 
 class Camera;
+class GeometryBuffer;
 class Light;
 class Mesh;
 class Path;
+
+// The pool's surface at time t (seconds): every vertex's height becomes sin(r - 3t) / r, r its distance from the
+// local Y axis (1.5 sin(-3t) on the axis), x and z kept; then the normals are recomputed. The buffer uploads the
+// new vertices when it is next drawn. Nothing for a null buffer.
+void RippleSurface(GeometryBuffer* geometry, float t);
 
 class HellPart : public DemoPart {
 public:
@@ -56,7 +62,6 @@ public:
     gfx::Texture* CreditPicture(int card, int number) const { return creditPictures[card][number - 1]; }
 
 private:
-    void RippleBlood(float t);
     void DrawBoxes(float t);
     void DrawTubes(float t);
     void DrawBlood();

@@ -21,7 +21,7 @@ constexpr float Pi = 3.14159265f;
 constexpr float CaveRadius = 205.0f;     // the floor's edge, where the wall starts
 const Vector3 RingCentre(0.0f, 72.0f, 0.0f);  // the rings' common pivot
 constexpr float BoxOrbit = 90.0f;        // distance of the blocks from the vertical axis through the pool
-constexpr float BoxSize = 16.0f;
+constexpr float BoxSize = 20.0f;
 
 // The cavern wall's profile from the floor's edge up to the crown: (distance from the axis, height).
 const std::vector<Vector2> WallProfile = {
@@ -82,7 +82,7 @@ Model CaveFloor()
 {
     Model floor = Disc(CaveRadius + 4.0f, 36, 9);
     for (ModelVertex& v : floor.vertices) v.position.y = FloorHeight(v.position.x, v.position.z);
-    floor.ScaleUv(Vector2(7.0f, 7.0f));
+    floor.ScaleUv(Vector2(4.0f, 4.0f));
     return floor;
 }
 
@@ -95,7 +95,7 @@ Model RockTeeth()
         const float angle = 2.0f * Pi * (float(i) + random.Range(-0.3f, 0.3f)) / 14.0f;
         const float r = random.Range(70.0f, 175.0f);
         const float length = random.Range(25.0f, 60.0f);
-        Model cone = Cone(random.Range(5.0f, 10.0f), length + 12.0f, 7, 3, false);
+        Model cone = Cone(random.Range(5.0f, 10.0f), length + 12.0f, 6, 2, false);
         Roughen(cone, Vector3(), 2.5f, 10.0f, 20 + i);
         // Upside down (a mirror in y keeps the facing), its base sunk in the ceiling.
         cone.Transform(ScaleMatrix(Vector3(1.0f, -1.0f, 1.0f)));
@@ -106,7 +106,7 @@ Model RockTeeth()
         const float angle = 2.0f * Pi * (float(i) + 0.5f + random.Range(-0.3f, 0.3f)) / 12.0f;
         const float r = random.Range(125.0f, 185.0f);
         const float height = random.Range(20.0f, 55.0f);
-        Model spire = Cone(random.Range(6.0f, 12.0f), height, 7, 3, false);
+        Model spire = Cone(random.Range(6.0f, 12.0f), height, 6, 2, false);
         Roughen(spire, Vector3(), 2.5f, 10.0f, 40 + i);
         const Vector3 at(r * std::cos(angle), FloorHeight(r * std::cos(angle), r * std::sin(angle)) - 3.0f,
                          r * std::sin(angle));
@@ -122,7 +122,7 @@ Model RockColumns()
     Model columns;
     for (int i = 0; i < 4; ++i) {
         const float angle = 2.0f * Pi * (float(i) + 0.35f) / 4.0f;
-        const float r = 150.0f;
+        const float r = 178.0f;
         const Vector3 foot(r * std::cos(angle), -4.0f, r * std::sin(angle));
         const float top = CeilingAt(r) + 10.0f;
         // Thick at the foot and under the ceiling, waisted between, as stone drips and builds up.
@@ -180,7 +180,7 @@ Model IronBlock() { return Box(Vector3(BoxSize, BoxSize, BoxSize)); }
 // A burning ring about the Y axis through its pivot; the lettering runs round it `repeats` times.
 Model BurningRing(float radius, float thickness, int repeats)
 {
-    Model ring = Torus(radius, thickness, 40, 6);
+    Model ring = Torus(radius, thickness, 36, 6);
     ring.ScaleUv(Vector2(float(repeats), 1.0f));
     return ring;
 }
@@ -205,22 +205,25 @@ SceneBuilder BuildHellScene()
     scene.SetAmbient({0.10f, 0.03f, 0.03f});
 
     scene.AddMaterial(MaterialSpec("cave rock", {0.85f, 0.6f, 0.55f}).Texture("hell/rock.jpg"));
-    scene.AddMaterial(MaterialSpec("lava floor", {0.9f, 0.7f, 0.6f}).Texture("hell/lavafloor.jpg").Glowing(0.55f));
+    scene.AddMaterial(MaterialSpec("lava floor", {0.9f, 0.7f, 0.6f}).Texture("hell/lavafloor.jpg").Glowing(0.5f));
     scene.AddMaterial(MaterialSpec("rim stone", {0.9f, 0.75f, 0.7f}).Texture("hell/rim.jpg"));
     scene.AddMaterial(MaterialSpec("blood", {1.0f, 1.0f, 1.0f})
                           .Texture("hell/blood.jpg")
                           .Ambient({0.6f, 0.2f, 0.2f})
-                          .Shiny({1.0f, 0.75f, 0.65f}, 40, 1.0f));
-    scene.AddMaterial(MaterialSpec("iron", {0.8f, 0.7f, 0.65f}).Texture("hell/iron.jpg").Shiny({0.5f, 0.35f, 0.3f}, 20));
+                          .Shiny({1.0f, 0.8f, 0.7f}, 30, 1.0f));
+    scene.AddMaterial(
+        MaterialSpec("iron", {0.8f, 0.7f, 0.65f}).Texture("hell/iron.jpg").Shiny({0.5f, 0.35f, 0.3f}, 20).Glowing(0.5f));
     scene.AddMaterial(MaterialSpec("burning ring", {1.0f, 0.8f, 0.7f}).Texture("hell/ring.jpg").Glowing(0.8f).SeeThrough(0.15f));
     scene.AddMaterial(MaterialSpec("helper", {0.2f, 0.8f, 0.2f}));
 
     // The path camera first: the part flies it along "CamPath" and keeps its target.
+    // Seven legs of about 4.3 s each: down from high above the far side, round the cavern outside the blocks'
+    // orbit, in under them while they are at the top of their bob (about 14 s), and low round the pool's edge.
     const std::vector<Vector3> flight = {
-        {150.0f, 120.0f, -110.0f}, {60.0f, 95.0f, -150.0f}, {-70.0f, 72.0f, -135.0f}, {-130.0f, 46.0f, -25.0f},
-        {-100.0f, 28.0f, 78.0f},   {-22.0f, 13.0f, 58.0f},  {38.0f, 9.0f, 32.0f},     {54.0f, 24.0f, -22.0f},
+        {-40.0f, 125.0f, -140.0f}, {60.0f, 100.0f, -125.0f}, {125.0f, 70.0f, -45.0f}, {115.0f, 45.0f, 50.0f},
+        {35.0f, 22.0f, 52.0f},     {-25.0f, 12.0f, 45.0f},   {-46.0f, 16.0f, -10.0f}, {-22.0f, 30.0f, -46.0f},
     };
-    const Vector3 lookAt(0.0f, 22.0f, 0.0f);
+    const Vector3 lookAt(0.0f, 16.0f, 0.0f);
     scene.AddCamera("Camera01", flight.front(), lookAt, 28.0f);
     // The credits are read over these two: low across the pool up to the rings, and down on to the pool.
     scene.AddCamera("Camera02", Vector3(-46.0f, 6.0f, -30.0f), Vector3(0.0f, 38.0f, 0.0f), 30.0f);
@@ -231,8 +234,8 @@ SceneBuilder BuildHellScene()
     scene.AddSpot("Spot01", Vector3(0.0f, 110.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f), {1.0f, 0.82f, 0.7f}, 60.0f, 110.0f,
                   0.5f);
     scene.AddOmni("Omni01", Vector3(0.0f, 30.0f, 0.0f), {1.0f, 0.9f, 0.8f});  // the work light, kept dark
-    scene.AddOmni("Omni02", Vector3(-120.0f, 10.0f, 60.0f), {1.0f, 0.25f, 0.05f});
-    scene.AddOmni("Omni03", Vector3(130.0f, 25.0f, -40.0f), {1.0f, 0.45f, 0.12f}, 0.8f);
+    scene.AddOmni("Omni02", Vector3(-120.0f, 10.0f, 60.0f), {1.0f, 0.25f, 0.05f}, 0.8f);
+    scene.AddOmni("Omni03", Vector3(130.0f, 25.0f, -40.0f), {1.0f, 0.45f, 0.12f}, 0.6f);
     scene.AddOmni("Omni04", Vector3(0.0f, 190.0f, 0.0f), {0.35f, 0.08f, 0.12f});
 
     scene.AddMesh("Cave", CaveShell(), {"cave rock"});
@@ -243,7 +246,7 @@ SceneBuilder BuildHellScene()
 
     // The blocks round the pool, each turned a little on its pivot; the part moves them up and down by 54 units
     // from these heights, so they clear the floor at the bottom and the ceiling at the top.
-    const float heights[5] = {72.0f, 84.0f, 76.0f, 90.0f, 80.0f};
+    const float heights[5] = {76.0f, 86.0f, 80.0f, 92.0f, 83.0f};
     for (int i = 0; i < 5; ++i) {
         const float angle = 2.0f * Pi * float(i) / 5.0f + 0.5f;
         const Vector3 at(BoxOrbit * std::cos(angle), heights[i], BoxOrbit * std::sin(angle));

@@ -27,7 +27,7 @@ constexpr int CreditCardFrames = 7;
 
 // The pool: its radius and the largest edge of its cells, world units.
 constexpr float BloodRadius = 15.0f;
-constexpr float BloodCell = 0.375f;
+constexpr float BloodCell = 0.39f;
 
 // The role lettered on card `card` (0 to 3): "Code", "Music", "Graphics", "Design".
 const char* CreditRole(int card);

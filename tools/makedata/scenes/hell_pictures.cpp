@@ -144,47 +144,54 @@ Image PaintCreditCard(Lettering& lettering, int card, int frame)
 
 // ---- The cavern's textures ----
 
-// Dark volcanic rock, reddened, with deep cracks.
+// Dark volcanic rock, reddened, with deep cracks and broad soot-black hollows.
 Image PaintCaveRock()
 {
-    Image img = Stone(256, 256, 31, Rgba(0.34f, 0.17f, 0.12f), 0.8f);
+    Image img = Stone(256, 256, 31, Rgba(0.27f, 0.15f, 0.13f), 0.9f);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            // Soot in the hollows: broad dark patches.
             const float soot = 0.5f + 0.5f * Fbm(Nx(x, 256, 2), Nx(y, 256, 2), 2, 2, 37, {4, 0.5f});
-            img.At(x, y) = img.At(x, y) * (0.55f + 0.6f * soot);
+            const float ridge = Ridged(Nx(x, 256, 4), Nx(y, 256, 4), 4, 4, 39, {3, 0.5f});
+            const float shade = 0.45f + 0.6f * SmoothStep(0.15f, 0.85f, soot) + 0.3f * ridge;
+            img.At(x, y) = img.At(x, y) * shade;
             img.At(x, y).a = 1.0f;
         }
     return img;
 }
 
-// Basalt plates split by cracks that glow with the lava under them.
+// Basalt plates split by cracks; the lava under them glows through some cracks and has cooled in others.
 Image PaintLavaFloor()
 {
     const int n = 512;
     Image img(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            const float u = Nx(x, n, 1), v = Nx(y, n, 1);
-            const WorleyResult cell = Worley(u * 7.0f, v * 7.0f, 7, 7, 71, 0.85f);
+            // The cells are bent by noise, so the plates are not a net of even polygons.
+            const float wx = 0.35f * Fbm(Nx(x, n, 4), Nx(y, n, 4), 4, 4, 75, {3, 0.5f});
+            const float wy = 0.35f * Fbm(Nx(x, n, 4) + 3.7f, Nx(y, n, 4) + 1.3f, 4, 4, 77, {3, 0.5f});
+            const float u = Nx(x, n, 1) * 5.0f + wx, v = Nx(y, n, 1) * 5.0f + wy;
+            const WorleyResult cell = Worley(u, v, 5, 5, 71, 0.9f);
             const float edge = cell.f2 - cell.f1;  // 0 on a crack
-            const float wobble = 0.04f * Fbm(Nx(x, n, 16), Nx(y, n, 16), 16, 16, 73, {3, 0.5f});
-            const float crack = 1.0f - SmoothStep(0.0f, 0.09f, edge + wobble);
-            const float heat = 1.0f - SmoothStep(0.0f, 0.35f, edge + wobble);
-            const float body = 0.5f + 0.5f * Fbm(Nx(x, n, 8), Nx(y, n, 8), 8, 8, 79, {5, 0.55f});
-            const float plate = 0.75f + 0.5f * Hash01(int(cell.id), 0, 83);
-            Rgba rock = Rgba(0.16f, 0.09f, 0.08f) * (plate * (0.5f + 0.7f * body));
-            rock = rock + Rgba(0.45f, 0.08f, 0.02f) * (0.5f * heat * heat);  // glow on the plates' edges
-            const Rgba lava = Mix(Rgba(0.9f, 0.25f, 0.03f), Rgba(1.0f, 0.8f, 0.35f), crack * crack);
-            Rgba c = Mix(rock, lava, crack);
+            const float wobble = 0.05f * Fbm(Nx(x, n, 16), Nx(y, n, 16), 16, 16, 73, {3, 0.5f});
+            const float crack = 1.0f - SmoothStep(0.0f, 0.05f, edge + wobble);
+            // Where the lava runs hot: broad patches, elsewhere the cracks are dark.
+            const float hot = SmoothStep(-0.1f, 0.35f, Fbm(Nx(x, n, 2), Nx(y, n, 2), 2, 2, 85, {3, 0.5f}));
+            const float heat = (1.0f - SmoothStep(0.0f, 0.25f, edge + wobble)) * hot;
+            const float body = 0.5f + 0.5f * Fbm(Nx(x, n, 16), Nx(y, n, 16), 16, 16, 79, {5, 0.6f});
+            const float grit = Hash01(x, y, 81) - 0.5f;
+            const float plate = 0.7f + 0.6f * Hash01(int(cell.id), 0, 83);
+            Rgba rock = Rgba(0.13f, 0.075f, 0.07f) * (plate * (0.45f + 0.8f * body) + 0.15f * grit);
+            rock = rock + Rgba(0.5f, 0.07f, 0.02f) * (0.45f * heat * heat);  // the plates' edges warmed
+            const Rgba lava = Mix(Rgba(0.85f, 0.18f, 0.02f), Rgba(1.0f, 0.75f, 0.3f), crack * hot);
+            Rgba c = Mix(rock, Mix(Rgba(0.03f, 0.015f, 0.015f), lava, 0.15f + 0.85f * hot), crack);
             c.a = 1.0f;
             img.At(x, y) = c;
         }
     return img;
 }
 
-// Black iron in riveted bands over rust.
-Image PaintIronPlate()
+// Black iron in riveted bands, with a sigil burnt into the middle of each face that glows from within.
+Image PaintIronPlate(Lettering& lettering)
 {
     const int n = 256;
     Image img = Rust(n, n, 91, Rgba(0.2f, 0.18f, 0.18f));
@@ -193,16 +200,15 @@ Image PaintIronPlate()
         for (int x = 0; x < n; ++x) {
             const float dx = std::min(float(x), float(n - 1 - x)), dy = std::min(float(y), float(n - 1 - y));
             const float frame = 1.0f - SmoothStep(band - 2.0f, band, std::min(dx, dy));
-            const float cross = 1.0f - SmoothStep(band * 0.4f - 2.0f, band * 0.4f, std::fabs(float(x) - float(y)));
-            Rgba c = img.At(x, y) * 0.6f;
+            Rgba c = img.At(x, y) * 0.45f;
             const Rgba iron = Rgba(0.12f, 0.11f, 0.11f) * (0.8f + 0.4f * Hash01(x / 4, y / 4, 97));
-            c = Mix(c, iron, std::max(frame, cross * (1.0f - frame)));
-            const float seam = SmoothStep(band - 2.0f, band, std::min(dx, dy)) * (1.0f - SmoothStep(band, band + 2.0f, std::min(dx, dy)));
+            c = Mix(c, iron, frame);
+            const float seam = SmoothStep(band - 2.0f, band, std::min(dx, dy)) *
+                               (1.0f - SmoothStep(band, band + 2.0f, std::min(dx, dy)));
             c = c * (1.0f - 0.6f * seam);
             c.a = 1.0f;
             img.At(x, y) = c;
         }
-    // Rivets along the frame.
     for (int i = 0; i < 8; ++i) {
         const float p = 16.0f + float(i) * (float(n) - 32.0f) / 7.0f;
         for (auto [cx, cy] : {std::pair{p, 12.0f}, {p, float(n) - 12.0f}, {12.0f, p}, {float(n) - 12.0f, p}}) {
@@ -210,6 +216,17 @@ Image PaintIronPlate()
             SoftDisc(img, cx - 1.0f, cy - 1.0f, 2.5f, Rgba(0.45f, 0.38f, 0.33f), 1.5f);
         }
     }
+    // The sigil: a blackletter initial in a ring, red-hot.
+    Mask sigil(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float r = std::hypot(float(x) - n * 0.5f, float(y) - n * 0.5f);
+            sigil.At(x, y) = Clamp01(3.0f - std::fabs(r - 70.0f));
+        }
+    lettering.SetSize(120, 1.0);
+    lettering.DrawCentred(sigil, "V", n * 0.5, n * 0.5);
+    AddMask(img, BlurMask(sigil, 6.0f), Rgba(0.9f, 0.15f, 0.02f), 1.2f);
+    AddMask(img, sigil, Rgba(1.0f, 0.55f, 0.15f), 0.9f);
     return img;
 }
 
@@ -249,7 +266,7 @@ Image PaintBlood()
         for (int x = 0; x < n; ++x) {
             const float warp = Fbm(Nx(x, n, 4), Nx(y, n, 4), 4, 4, 111, {4, 0.5f});
             const float swirl = 0.5f + 0.5f * Fbm(Nx(x, n, 4) + 1.5f * warp, Nx(y, n, 4) - 1.5f * warp, 4, 4, 113, {5, 0.55f});
-            Rgba c = Mix(Rgba(0.30f, 0.01f, 0.02f), Rgba(0.62f, 0.04f, 0.05f), swirl);
+            Rgba c = Mix(Rgba(0.16f, 0.005f, 0.01f), Rgba(0.42f, 0.02f, 0.03f), swirl);
             c.a = 1.0f;
             img.At(x, y) = c;
         }
@@ -286,7 +303,7 @@ bool WriteHellPictures(const std::string& outDir, std::string& error)
                 return false;
     return WriteJpeg(PaintCaveRock(), outDir, "textures/hell/rock.jpg", error) &&
            WriteJpeg(PaintLavaFloor(), outDir, "textures/hell/lavafloor.jpg", error) &&
-           WriteJpeg(PaintIronPlate(), outDir, "textures/hell/iron.jpg", error) &&
+           WriteJpeg(PaintIronPlate(lettering), outDir, "textures/hell/iron.jpg", error) &&
            WriteJpeg(PaintBurningRing(lettering), outDir, "textures/hell/ring.jpg", error) &&
            WriteJpeg(PaintBlood(), outDir, "textures/hell/blood.jpg", error) &&
            WriteJpeg(PaintRimStone(), outDir, "textures/hell/rim.jpg", error);
