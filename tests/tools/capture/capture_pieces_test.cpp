@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,15 +171,18 @@ TEST(SizedFolderTest, HoldsTheSizedCopyAndTheDataAndGoesAway)
     EXPECT_NE(::access(path.c_str(), F_OK), 0) << "the folder is removed";
     EXPECT_EQ(capturetest::ReadFile(show + "/data/marker"), "m") << "what the link led to is kept";
     EXPECT_EQ(capturetest::ReadFile(show + "/ve3dinit.conf"), "resolution = 800x600\n");
+    capturetest::Tidy(show);
 }
 
 class SoundtrackTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        path = xmfixture::WriteFile(capturetest::ScratchFolder("soundtrack") + "/song.xm", xmfixture::TinyXm());
+        folder = capturetest::ScratchFolder("soundtrack");
+        path = xmfixture::WriteFile(folder + "/song.xm", xmfixture::TinyXm());
     }
-    std::string path;
+    void TearDown() override { capturetest::Tidy(folder); }
+    std::string folder, path;
     Music* const song = reinterpret_cast<Music*>(0x1000);  // a handle is only compared
     Music* const other = reinterpret_cast<Music*>(0x2000);
 };
@@ -256,7 +262,7 @@ TEST_F(SoundtrackTest, NoSongIsSilenceOfTheRightLength)
 TEST_F(SoundtrackTest, WavHoldsTheSamplesAsWritten)
 {
     const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234, -4321, 7};
-    const std::string file = capturetest::ScratchFolder("wav") + "/t.wav";
+    const std::string file = folder + "/t.wav";
     std::string reason;
     ASSERT_TRUE(WriteWav(file, samples, &reason)) << reason;
     capturetest::Wav wav;
@@ -266,6 +272,60 @@ TEST_F(SoundtrackTest, WavHoldsTheSamplesAsWritten)
     EXPECT_EQ(wav.bits, 16);
     EXPECT_EQ(wav.samples, samples);
     EXPECT_FALSE(WriteWav(file + "/no/such/folder.wav", samples, &reason));
+}
+
+}  // namespace
+
+namespace {
+
+// The timing summary script: frames grouped by the parts drawn, median and worst of each.
+TEST(TimingSummaryTest, MedianAndWorstPerPart)
+{
+    const char* source = std::getenv("VORN_SOURCE_DIR");
+    if (!source || std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no source folder or python3";
+    const std::string folder = capturetest::ScratchFolder("summary");
+    const std::string csv = folder + "/t.csv";
+    {
+        std::FILE* f = std::fopen(csv.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("frame,demo_ms,parts,cpu_ms,raster_ms\n"
+                   "0,0,OpeningPart,1.0,10.0\n"
+                   "1,33,OpeningPart,3.0,30.0\n"
+                   "2,66,OpeningPart,2.0,20.0\n"
+                   "3,100,HallPart GraveyardPart,5.0,1.0\n"
+                   "4,133,,0.5,0.5\n",
+                   f);
+        std::fclose(f);
+    }
+    const std::string command = "python3 " + std::string(source) + "/tools/capture/timing_summary.py " + csv;
+    std::string text;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
+        ASSERT_EQ(::pclose(p), 0) << text;
+    }
+    auto row = [&](const std::string& key) {
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(key + " ", 0) == 0) return l;
+        return std::string();
+    };
+    auto fields = [](const std::string& l) {
+        std::vector<std::string> f;
+        std::istringstream in(l);
+        for (std::string w; in >> w;) f.push_back(w);
+        return f;
+    };
+    // name, frames, cpu med, cpu max, raster med, raster max, sum med, sum max, worst frame, fps at the median
+    std::vector<std::string> opening = fields(row("OpeningPart"));
+    EXPECT_EQ(opening, (std::vector<std::string>{"OpeningPart", "3", "2.00", "3.00", "20.00", "30.00", "22.00",
+                                                 "33.00", "1", "45.5"}))
+        << text;
+    std::vector<std::string> overlap = fields(row("HallPart GraveyardPart"));
+    ASSERT_GE(overlap.size(), 3u) << text;
+    EXPECT_EQ(overlap[2], "1");
+    EXPECT_FALSE(row("(none)").empty()) << text;
+    capturetest::Tidy(folder);
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ TEST(CaptureRunTest, BadRequestsExit2WithTheUsageAndWriteNothing)
         EXPECT_EQ(run.err.find("frames ("), std::string::npos) << line << ": no capture ran";
         EXPECT_EQ(Listing(dir), before) << line;
     }
+    Tidy(dir);
 }
 
 TEST(CaptureRunTest, HelpGoesToStandardOutput)
@@ -127,6 +128,7 @@ TEST(CaptureRunTest, VideoWithoutFfmpegSaysSoInOneLineBeforeAnyWork)
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find("ffmpeg"), std::string::npos);
     EXPECT_TRUE(Listing(dir).empty()) << "nothing written";
+    Tidy(dir);
 }
 
 TEST(CaptureRunTest, StartUpFailureExits1WithTheShowsFatalError)
@@ -140,6 +142,7 @@ TEST(CaptureRunTest, StartUpFailureExits1WithTheShowsFatalError)
         EXPECT_NE(run.err.find("Fatal Error: An error occured while initializing the 3D Engine"), std::string::npos)
             << run.err;
     }
+    Tidy(dir);
 }
 
 // ---- Start-up ----------------------------------------------------------------------------------------------------
@@ -178,6 +181,7 @@ TEST(CaptureRunTest, StartUpShowsTheProgressPicturesInOrderBeforeTheFirstShowFra
     EXPECT_FALSE(fs::exists(frames + "/startup-9.png"));
     EXPECT_TRUE(fs::exists(frames + "/000000.png"));
     EXPECT_FALSE(fs::exists(frames + "/000001.png")) << "the capture stops after --to";
+    Tidy(show);
 }
 
 // ---- Determinism, span, size and timing ---------------------------------------------------------------------
@@ -258,6 +262,7 @@ TEST(CaptureRunTest, SameOptionsGiveTheSameBytesAndTheTimingNamesThePartsDrawn)
             if (ms >= w.start * 1000 && ms < w.end * 1000) want += (want.empty() ? "" : " ") + w.part;
         EXPECT_EQ(std::string(parts), want) << r;
     }
+    for (const std::string& o : outputs) Tidy(o);
 }
 
 TEST(CaptureRunTest, VideoHoldsTheSpansFramesAndTheSoundtrack)
@@ -283,6 +288,7 @@ TEST(CaptureRunTest, VideoHoldsTheSpansFramesAndTheSoundtrack)
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"v.mp4"}) << "no working files left behind";
+    Tidy(dir);
 }
 
 // ---- The whole show ------------------------------------------------------------------------------------------
@@ -354,6 +360,7 @@ TEST(CaptureRunTest, WholeShowPartsDifferAndTheSoundtrackFollowsTheShow)
         // Nothing closes the show but the end of its timeline; the song plays on unchanged to there.
         EXPECT_EQ(frames, int64_t(std::ceil(Timeline[6].startMs / 1000.0 * fps + Timeline[6].durationMs / 1000.0 * fps)) + 1);
         for (size_t i = head; i < got.size(); i += 997) ASSERT_NEAR(got[i], song[i], 1.5 / 32767) << "sample " << i;
+        Tidy(dir);
         return;
     }
     // The finale fades from its start over 1.5 s: the level, relative to the song's, falls along the line from 1
@@ -371,6 +378,7 @@ TEST(CaptureRunTest, WholeShowPartsDifferAndTheSoundtrackFollowsTheShow)
     }
     EXPECT_GE(measured, 8) << "the song is heard through most of the fade";
     for (size_t i = got.size() - perFrame * 2; i < got.size(); ++i) ASSERT_EQ(wav.samples[i], 0) << "sample " << i;
+    Tidy(dir);
 }
 
 }  // namespace

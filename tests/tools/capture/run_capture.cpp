@@ -84,6 +84,13 @@ std::string ScratchFolder(const std::string& name)
     return dir.string();
 }
 
+void Tidy(const std::string& folder)
+{
+    if (testing::Test::HasFailure()) return;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -23,8 +23,10 @@ std::string CapturePath();
 ToolRun RunCapture(const std::vector<std::string>& args, const std::string& folder,
                const std::vector<std::pair<std::string, std::string>>& env = {});
 
-// A fresh, empty scratch folder for one test (removed by the caller or left for a look on failure).
+// A fresh, empty scratch folder for one test; Tidy removes it when the test has not failed (a failed test's
+// folder is left for a look).
 std::string ScratchFolder(const std::string& name);
+void Tidy(const std::string& folder);
 
 // Reads a whole file; "" when it cannot.
 std::string ReadFile(const std::string& path);
