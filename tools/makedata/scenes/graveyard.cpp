@@ -789,7 +789,7 @@ std::vector<Vector3> LookPath()
 {
     return {
         OnGround(0, -1900, 150),    OnGround(0, -1400, 140),  OnGround(20, -900, 135),   OnGround(0, -400, 130),
-        OnGround(-180, 120, 140),   OnGround(-560, 560, 130), OnGround(-760, 760, 120), OnGround(-260, 1470, 200),
+        OnGround(-180, 120, 140),   OnGround(-560, 560, 130), OnGround(-600, 800, 110), OnGround(-260, 1470, 200),
         OnGround(-80, 1475, 195),   OnGround(0, 1470, 190),
     };
 }
