@@ -1,13 +1,20 @@
-// The hell part's pool: the cost per frame of rewriting the surface of the generated "Blood" mesh (its heights
-// from the ripple, then its normals), alone and with the upload of the new vertices to the device.
+// The hell part's costs: rewriting the surface of the generated "Blood" mesh each frame (its heights from the
+// ripple, then its normals), alone and with the upload of the new vertices to the device; and whole frames of the
+// part over the generated data at 640x480 and 1024x768.
 #include "demo/parts/hell_part.h"
 #include "headers/3dari/3dengine.h"
+#include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/geometry.h"
+#include "headers/3dari/settings.h"
 #include "platform/gfx/device.h"
+#include "platform/os/clock.h"
 #include "tools/makedata/scenes/hell.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <variant>
@@ -91,5 +98,63 @@ void BM_PoolRippleAndUpload(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PoolRippleAndUpload)->Unit(benchmark::kMicrosecond);
+
+// Processor seconds of the whole process (every rasteriser thread included) so far.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Whole frames of the part over the generated data (the show folder beside this program's folder, or VORN_SHOW_DIR),
+// a frame every 1/15 s of part time over its 40 s. Wall time depends on what else the machine runs; the counter
+// cpu_ms_per_frame is the processor time of every thread of the process, which does not.
+void BM_HellFrame(benchmark::State& state)
+{
+    const char* show = std::getenv("VORN_SHOW_DIR");
+    const std::filesystem::path folder =
+        show ? std::filesystem::path(show) : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../show";
+    if (!std::filesystem::exists(folder / "data/geometry/hell.3ds")) {
+        state.SkipWithError("no generated data/geometry/hell.3ds (set VORN_SHOW_DIR)");
+        return;
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    EngineFactory factory;
+    EngineSettings settings = EngineFactory::LoadSettings("ve3dinit.conf");
+    settings.width = dword(state.range(0));
+    settings.height = dword(state.range(1));
+    std::unique_ptr<Engine> engine(factory.CreateEngine(nullptr, 0, &settings));
+    if (!engine) {
+        std::filesystem::current_path(previous);
+        state.SkipWithError("no headless engine");
+        return;
+    }
+    SetLoaderEngine(engine.get());
+    VirtualClock clock;
+    ScopedCounterSource use(&clock);
+    auto part = std::make_unique<HellPart>(engine.get());
+    part->RestartClock();
+    const double cpuBefore = ProcessCpuSeconds();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        clock.SetCount(0);
+        part->RestartClock();
+        clock.SetCount(int64_t((frames * 1000 / 15) % 40000) * clock.Frequency() / 1000);
+        part->Render();
+        engine->Present();
+        std::vector<uint32_t> pixels;
+        uint32_t w = 0, h = 0;
+        engine->GetDevice()->ReadBackBuffer(&pixels, &w, &h);  // waits for the frame to be finished
+        ++frames;
+    }
+    state.counters["cpu_ms_per_frame"] = 1000.0 * (ProcessCpuSeconds() - cpuBefore) / double(frames);
+    part.reset();
+    SetLoaderEngine(nullptr);
+    std::filesystem::current_path(previous);
+}
+BENCHMARK(BM_HellFrame)->Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "demo/application.h"
 #include "demo/demo.h"
 #include "demo/handlers.h"
+#include "demo/parts/candle_part.h"
 #include "demo/parts/finale_part.h"
+#include "demo/startup.h"
 #include "demo/window.h"
 #include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
@@ -225,6 +227,41 @@ TEST_F(FinalePartTest, WithoutItsSceneOrPathItStillFadesAndCloses)
         MusicFreeSong(application.song);
         application.song = nullptr;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The candle and the finale are the last two rows of the show's timeline, built by their own constructors.
+class LastPartsTimelineTest : public PartHarness {};
+
+TEST_F(LastPartsTimelineTest, CandleAndFinaleJoinTheTimeline)
+{
+    UseScratchShowFolder();
+    SetLoaderEngine(engine.get());
+    struct Row {
+        int index;
+        const char* part;
+        dword start, duration;
+    };
+    for (const Row& r : {Row{5, "CandlePart", 196000, 12000}, Row{6, "FinalePart", 208000, 2000}}) {
+        const TimelineEntry& row = Timeline[r.index];
+        EXPECT_STREQ(row.part, r.part);
+        EXPECT_EQ(row.startMs, r.start);
+        EXPECT_EQ(row.durationMs, r.duration);
+        ASSERT_NE(row.construct, nullptr) << r.part;
+        DemoPart* part = row.construct(engine.get());
+        ASSERT_NE(part, nullptr);
+        if (r.index == 5) {
+            EXPECT_NE(dynamic_cast<CandlePart*>(part), nullptr);
+            delete dynamic_cast<CandlePart*>(part);
+        } else {
+            EXPECT_NE(dynamic_cast<FinalePart*>(part), nullptr);
+            delete dynamic_cast<FinalePart*>(part);
+        }
+    }
+    SetLoaderEngine(nullptr);
 }
 
 }  // namespace

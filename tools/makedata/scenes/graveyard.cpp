@@ -779,8 +779,9 @@ std::vector<Vector3> FlightPath()
 {
     return {
         OnGround(40, -2750, 165),  OnGround(20, -2250, 168), OnGround(0, -1800, 170),   OnGround(30, -1300, 170),
-        OnGround(50, -800, 172),   OnGround(-40, -300, 175), OnGround(-260, 220, 180),  OnGround(-520, 600, 185),
-        OnGround(-560, 860, 185),  OnGround(-330, 990, 178), OnGround(-110, 980, 172),  OnGround(0, 960, 170),
+        OnGround(50, -800, 172),   OnGround(-40, -300, 175), OnGround(-260, 220, 180),  OnGround(-560, 520, 185),
+        OnGround(-700, 830, 185),  OnGround(-560, 1040, 180), OnGround(-280, 1000, 175), OnGround(-50, 900, 170),
+        OnGround(0, 870, 170),
     };
 }
 
@@ -788,8 +789,8 @@ std::vector<Vector3> LookPath()
 {
     return {
         OnGround(0, -1900, 150),    OnGround(0, -1400, 140),  OnGround(20, -900, 135),   OnGround(0, -400, 130),
-        OnGround(-180, 120, 140),   OnGround(-520, 620, 170), OnGround(-950, 1100, 300), OnGround(-650, 1380, 280),
-        OnGround(-260, 1520, 235),  OnGround(0, 1520, 215),
+        OnGround(-180, 120, 140),   OnGround(-560, 560, 130), OnGround(-600, 800, 110), OnGround(-260, 1470, 200),
+        OnGround(-80, 1475, 195),   OnGround(0, 1470, 190),
     };
 }
 
@@ -810,10 +811,10 @@ bool WriteGraveyardScene(const std::string& outDir, std::string& error)
 
     SceneBuilder b("tree2");
     b.SetAmbient({0.2f, 0.21f, 0.3f});
-    b.AddMaterial(MaterialSpec("Earth", {0.85f, 0.85f, 0.82f}).Texture("graveyard/ground.jpg"));
+    b.AddMaterial(MaterialSpec("Earth", {0.8f, 0.82f, 0.84f}).Texture("graveyard/ground.jpg"));
     b.AddMaterial(MaterialSpec("Epitaph", {0.75f, 0.75f, 0.74f}).Texture("graveyard/headstone.jpg"));
     b.AddMaterial(MaterialSpec("Granite", {0.7f, 0.7f, 0.7f}).Texture("graveyard/stone.jpg"));
-    b.AddMaterial(MaterialSpec("Masonry", {0.7f, 0.68f, 0.66f}).Texture("graveyard/crypt.jpg"));
+    b.AddMaterial(MaterialSpec("Masonry", {0.72f, 0.74f, 0.78f}).Texture("graveyard/crypt.jpg"));
     b.AddMaterial(MaterialSpec("Iron", {0.16f, 0.16f, 0.18f}).Shiny({0.5f, 0.5f, 0.6f}, 30, 0.6f));
     b.AddMaterial(MaterialSpec("DoorIron", {0.32f, 0.28f, 0.25f}).Texture("graveyard/door.jpg"));
     b.AddMaterial(MaterialSpec("Wax", {0.8f, 0.76f, 0.66f}));
@@ -862,7 +863,15 @@ bool WriteGraveyardScene(const std::string& outDir, std::string& error)
     const Rgb3 wisp{0.6f, 0.6f, 0.9f};
     for (int i = 0; i < 3; ++i) b.AddOmni("wispl" + std::to_string(i + 1), loops[i].front(), wisp);
     b.AddOmni("wispl04", look.front(), wisp);
-    b.AddOmni("CryptLamp", CryptLampPosition(), {0.5f, 0.3f, 0.12f});
+    // The lantern's light falls in a cone on the wall below it, the door's near side and the steps, and leaves
+    // the rest of the crypt to the cold night.
+    // The light stands out from the lantern, so its cone meets the wall at an angle that shows.
+    const Vector3 lamp = CryptLampPosition() + Vector3(40.0f, 20.0f, -130.0f);
+    b.AddSpot("CryptLamp", lamp, CryptLampPosition() + Vector3(90.0f, -170.0f, 34.0f), {0.9f, 0.55f, 0.24f}, 150.0f,
+              320.0f);
+    // The scene fills all eight light slots: device lights above the scene's own stay as the previous scene
+    // left them, and the hall's warm fires would otherwise glow on the crypt. These three add nothing.
+    for (int i = 1; i <= 3; ++i) b.AddOmni("Dark" + std::to_string(i), {0.0f, -60000.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
     return b.Write(outDir, error);
 }
 

@@ -23,15 +23,16 @@ Image Ground(int size)
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const float grass = SmoothStep(0.38f, 0.62f, patches.At(x, y));
-            const Rgba earth = Mix(Rgba(0.34f, 0.28f, 0.22f), Rgba(0.5f, 0.43f, 0.33f), grain.At(x, y));
-            const Rgba turf = Mix(Rgba(0.3f, 0.36f, 0.24f), Rgba(0.5f, 0.56f, 0.36f), blades.At(x, y));
+            // Cool and grey: under the pale blue wisps warm browns would turn pink.
+            const Rgba earth = Mix(Rgba(0.2f, 0.21f, 0.2f), Rgba(0.31f, 0.32f, 0.3f), grain.At(x, y));
+            const Rgba turf = Mix(Rgba(0.17f, 0.22f, 0.19f), Rgba(0.29f, 0.35f, 0.3f), blades.At(x, y));
             img.At(x, y) = Mix(earth, turf, grass);
         }
     Pcg rng(304);
     for (int i = 0; i < 90; ++i) {  // leaves
         const float x = rng.Range(0, float(size)), y = rng.Range(0, float(size)), a = rng.Range(0, Pi);
         const float len = rng.Range(3.0f, 7.0f);
-        const Rgba leaf = Mix(Rgba(0.35f, 0.22f, 0.1f), Rgba(0.42f, 0.33f, 0.16f), rng.Uniform());
+        const Rgba leaf = Mix(Rgba(0.2f, 0.17f, 0.13f), Rgba(0.27f, 0.24f, 0.18f), rng.Uniform());
         for (int k = 0; k < 9; ++k) {  // drawn at the wrapped copies too, so the picture tiles
             const float ox = float((k % 3) - 1) * size, oy = float((k / 3) - 1) * size;
             Line(img, x + ox - std::cos(a) * len, y + oy - std::sin(a) * len, x + ox + std::cos(a) * len,
@@ -114,8 +115,8 @@ Image CryptStone(int size)
     p.rows = 8;
     p.columns = 3;
     p.mortar = 0.05f;
-    p.brick = Rgba(0.47f, 0.45f, 0.42f);
-    p.mortarColor = Rgba(0.18f, 0.17f, 0.16f);
+    p.brick = Rgba(0.42f, 0.44f, 0.46f);
+    p.mortarColor = Rgba(0.15f, 0.16f, 0.17f);
     p.variation = 0.18f;
     p.dirt = 0.45f;
     p.seed = 321;

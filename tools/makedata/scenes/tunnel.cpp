@@ -68,8 +68,14 @@ std::vector<Vector2> WallProfile()
     return pts;
 }
 
-// Rings of the profile along the tunnel, stitched facing its middle.
-Model Surface(const std::vector<Vector2>& profile, float uPerUnit, float vPerUnit)
+// The tunnel changes its masonry twice, at a rib so the seam is hidden: cold grey brick by the way in, old
+// green-stained ashlar in the middle, pale sandstone where it nears the light at its end.
+constexpr float SectionLength = 4200.0f;
+int SectionAt(float s) { return std::min(2, int(s / SectionLength)); }
+
+// Rings of the profile along the tunnel, stitched facing its middle; with `sections`, each stretch of faces takes
+// its section's material number.
+Model Surface(const std::vector<Vector2>& profile, float uPerUnit, float vPerUnit, bool sections = false)
 {
     Model m;
     const int rings = int(Length / Step) + 1;
@@ -88,10 +94,11 @@ Model Surface(const std::vector<Vector2>& profile, float uPerUnit, float vPerUni
             const Vector3 centre = FrameAt(float(i) * Step).origin + Vector3(0, Apex * 0.45f, 0);
             const Vector3 nrm = (m.vertices[b].position - m.vertices[a].position)
                                     .Cross(m.vertices[c].position - m.vertices[a].position);
+            const int material = sections ? SectionAt((float(i) + 0.5f) * Step) : 0;
             if (nrm.Dot(centre - m.vertices[a].position) > 0.0f)
-                m.AddQuad(a, b, c, d);
+                m.AddQuad(a, b, c, d, material);
             else
-                m.AddQuad(a, d, c, b);
+                m.AddQuad(a, d, c, b, material);
         }
     return m;
 }
@@ -121,7 +128,7 @@ Model Ribs()
 // Torches in iron brackets on alternate walls, one beside each light.
 struct Torches {
     Model iron, flame;
-    std::vector<Vector3> lights;
+    std::vector<Vector3> lights, aims;
 };
 
 Torches BuildTorches()
@@ -141,9 +148,117 @@ Torches BuildTorches()
         Model flame = Sphere(1.0f, 6, 4);
         flame.Scale({6.0f, 15.0f, 6.0f});
         t.flame.Append(flame, TranslationMatrix(at + Vector3(0, 52, 0)));
-        t.lights.push_back(f.origin + f.right * (side * 70.0f) + f.up * 230.0f);
+        t.lights.push_back(f.origin + f.right * (side * 50.0f) + f.up * 285.0f);
+        t.aims.push_back(f.origin + f.right * (side * 50.0f));
     }
     return t;
+}
+
+// Blind niches in the walls between the torches: a pointed opening into darkness framed in stone, with a sill;
+// a candle burns in some of them.
+struct Niches {
+    Model frame, dark, wax, flame;
+};
+
+Niches BuildNiches()
+{
+    Niches n;
+    Pcg rng(531);
+    const float half = 34.0f, spring = 70.0f, apex = 125.0f, sill = 55.0f;
+    // The opening's outline from the left foot over the apex: across, up.
+    std::vector<Vector2> outline{{-half, 0.0f}, {-half, spring}};
+    {
+        const float h = apex - spring, r = (half * half + h * h) / (2.0f * half), top = std::asin(std::min(1.0f, h / r));
+        for (int i = 1; i <= 2; ++i) {
+            const float a = top * float(i) / 2.0f;
+            outline.push_back({-half + r - r * std::cos(a), spring + r * std::sin(a)});
+        }
+        outline.back().x = 0.0f;
+        const float a = top * 0.5f;
+        outline.push_back({half - r + r * std::cos(a), spring + r * std::sin(a)});
+    }
+    outline.push_back({half, spring});
+    outline.push_back({half, 0.0f});
+    int k = 0;
+    for (float s = 500.0f; s < Length - 600.0f; s += 600.0f, ++k) {
+        const Frame f = FrameAt(s);  // half-way between two ribs
+        const float side = k % 2 == 0 ? 1.0f : -1.0f;
+        const Vector3 forward = f.up.Cross(f.right) * side;  // along the wall, seen from the middle
+        const Vector3 wall = f.origin + f.right * (side * (HalfWidth - 1.5f)) + f.up * sill;
+        const Vector3 inward = f.right * -side;
+        // The darkness: a fan from the opening's middle, facing the middle of the tunnel.
+        const int centre = n.dark.AddVertex(wall + f.up * (spring * 0.6f));
+        std::vector<int> rim;
+        for (const Vector2& p : outline) rim.push_back(n.dark.AddVertex(wall + forward * p.x + f.up * p.y));
+        for (size_t i = 0; i + 1 < rim.size(); ++i) {
+            const Vector3 a = n.dark.vertices[centre].position, b = n.dark.vertices[rim[i]].position,
+                          c = n.dark.vertices[rim[i + 1]].position;
+            if ((b - a).Cross(c - a).Dot(inward) > 0.0f)
+                n.dark.AddTriangle(centre, rim[i], rim[i + 1]);
+            else
+                n.dark.AddTriangle(centre, rim[i + 1], rim[i]);
+        }
+        // The stone frame round it and the sill under it, standing proud of the wall.
+        std::vector<Vector3> path;
+        for (const Vector2& p : outline) path.push_back(wall + forward * (p.x * 1.18f) + f.up * (p.y * 1.06f) + inward * 4.0f);
+        n.frame.Append(Sweep({{-6, -6}, {6, -6}, {6, 6}, {-6, 6}}, path, {}, false, false, 1.0f / 60.0f));
+        Model ledge = Box({half * 2.0f + 24.0f, 8.0f, 22.0f});
+        BoxUv(ledge, 1.0f / 60.0f);
+        ledge.Transform(FrameMatrix(forward, f.up, inward * -1.0f, wall + inward * 9.0f + f.up * -4.0f));
+        n.frame.Append(ledge);
+        if (k % 3 == 1) {
+            const Vector3 at = wall + inward * 10.0f + forward * rng.Range(-12.0f, 12.0f);
+            const float h = rng.Range(14.0f, 24.0f);
+            n.wax.Append(Cylinder(3.0f, h, 6, 1, false, true), TranslationMatrix(at));
+            Model flame = Sphere(1.0f, 6, 4);
+            flame.Scale({2.2f, 6.0f, 2.2f});
+            n.flame.Append(flame, TranslationMatrix(at + Vector3(0.0f, h + 5.0f, 0.0f)));
+        }
+    }
+    return n;
+}
+
+// The far end: a barred gate in the end wall, cold light beyond it.
+struct Gate {
+    Model light, bars;
+};
+
+Gate BuildGate()
+{
+    Gate g;
+    const Frame f = FrameAt(Length - 12.0f);
+    const Vector3 t = (Middle(Length + 5.0f) - Middle(Length - 5.0f)).Normalized();
+    const std::vector<Vector2> wall = WallProfile();
+    // The glow fills the opening, a little inside the vault's outline.
+    const int centre = g.light.AddVertex(f.origin + f.up * 150.0f, Vector2(0.5f, 0.55f));
+    std::vector<int> rim;
+    for (const Vector2& p : wall) {
+        const Vector2 q(p.x * 0.9f, std::min(p.y, Apex - 8.0f) * 0.97f);
+        rim.push_back(g.light.AddVertex(f.origin + f.right * q.x + f.up * q.y,
+                                        Vector2(0.5f + q.x / (2.0f * HalfWidth), 1.0f - q.y / Apex)));
+    }
+    for (size_t i = 0; i < rim.size(); ++i) {  // round the whole outline, the floor edge too
+        const int p = rim[i], q = rim[(i + 1) % rim.size()];
+        const Vector3 a = g.light.vertices[centre].position, b = g.light.vertices[p].position,
+                      c = g.light.vertices[q].position;
+        if ((b - a).Cross(c - a).Dot(t) < 0.0f)
+            g.light.AddTriangle(centre, p, q);
+        else
+            g.light.AddTriangle(centre, q, p);
+    }
+    // Bars and two cross bars against the light.
+    for (int i = -3; i <= 3; ++i) {
+        const float x = float(i) * 34.0f;
+        const float h = Apex - 14.0f - std::fabs(x) * 0.9f;
+        Model bar = Cylinder(3.0f, h, 4, 1, false, false);
+        g.bars.Append(bar, TranslationMatrix(f.origin + f.right * x - t * 6.0f));
+    }
+    for (float y : {90.0f, 230.0f}) {
+        Model rail = Box({HalfWidth * 1.8f, 6.0f, 6.0f});
+        rail.Transform(FrameMatrix(f.right, f.up, t, f.origin + f.up * y - t * 6.0f));
+        g.bars.Append(rail);
+    }
+    return g;
 }
 
 // Pictures.
@@ -153,8 +268,8 @@ Image WallBricks()
     p.rows = 12;
     p.columns = 5;
     p.mortar = 0.08f;
-    p.brick = Rgba(0.42f, 0.33f, 0.26f);
-    p.mortarColor = Rgba(0.16f, 0.14f, 0.12f);
+    p.brick = Rgba(0.38f, 0.39f, 0.41f);
+    p.mortarColor = Rgba(0.13f, 0.13f, 0.14f);
     p.variation = 0.3f;
     p.dirt = 0.5f;
     p.seed = 501;
@@ -162,7 +277,53 @@ Image WallBricks()
     const Mask damp = NoiseField(256, 256, 4, 502);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
-            img.At(x, y) = Mix(img.At(x, y), Rgba(0.1f, 0.11f, 0.09f), 0.5f * SmoothStep(0.55f, 0.75f, damp.At(x, y)));
+            img.At(x, y) = Mix(img.At(x, y), Rgba(0.09f, 0.1f, 0.1f), 0.5f * SmoothStep(0.55f, 0.75f, damp.At(x, y)));
+    return img;
+}
+
+// Big worn blocks streaked green where water runs down them.
+Image DampAshlar()
+{
+    BrickParams p;
+    p.rows = 6;
+    p.columns = 3;
+    p.mortar = 0.05f;
+    p.brick = Rgba(0.33f, 0.37f, 0.33f);
+    p.mortarColor = Rgba(0.1f, 0.12f, 0.1f);
+    p.variation = 0.22f;
+    p.dirt = 0.55f;
+    p.seed = 541;
+    Image img = Bricks(256, 256, p);
+    const Mask streaks = NoiseField(256, 256, 16, 542);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const float k = SmoothStep(0.5f, 0.75f, streaks.At(x, (y / 8) % 256));
+            img.At(x, y) = Mix(img.At(x, y), Rgba(0.16f, 0.24f, 0.14f), 0.6f * k);
+        }
+    return img;
+}
+
+// Pale sandstone courses, narrow and long.
+Image Sandstone()
+{
+    BrickParams p;
+    p.rows = 10;
+    p.columns = 3;
+    p.mortar = 0.06f;
+    p.brick = Rgba(0.7f, 0.62f, 0.48f);
+    p.mortarColor = Rgba(0.26f, 0.23f, 0.19f);
+    p.variation = 0.2f;
+    p.dirt = 0.4f;
+    p.seed = 551;
+    return Bricks(256, 256, p);
+}
+
+// Cold light seen through the gate: white in the middle of the opening, blue toward its edges.
+Image Daylight()
+{
+    Image img(64, 64, Rgba(0.45f, 0.55f, 0.75f));
+    RadialGradient(img, 32.0f, 36.0f, 40.0f, Rgba(1.0f, 1.0f, 0.97f), Rgba(0.45f, 0.55f, 0.75f));
+    for (Rgba& p : img.Pixels()) p.a = 1.0f;
     return img;
 }
 
@@ -170,7 +331,7 @@ Image FloorFlags()
 {
     FlagstoneParams p;
     p.cells = 3;
-    p.stone = Rgba(0.4f, 0.37f, 0.33f);
+    p.stone = Rgba(0.36f, 0.36f, 0.35f);
     p.joint = Rgba(0.06f, 0.05f, 0.04f);
     p.seed = 511;
     return Flagstones(256, 256, p);
@@ -193,13 +354,24 @@ bool WriteTunnelScene(const std::string& outDir, std::string& error)
 {
     if (!WriteJpeg(WallBricks(), outDir, "textures/tunnel/bricks.jpg", error) ||
         !WriteJpeg(FloorFlags(), outDir, "textures/tunnel/floor.jpg", error) ||
-        !WriteJpeg(Stone(256, 256, 521, Rgba(0.5f, 0.47f, 0.43f), 0.5f), outDir, "textures/tunnel/rib.jpg", error) ||
+        !WriteJpeg(Stone(256, 256, 521, Rgba(0.46f, 0.46f, 0.45f), 0.5f), outDir, "textures/tunnel/rib.jpg", error) ||
+        !WriteJpeg(DampAshlar(), outDir, "textures/tunnel/ashlar.jpg", error) ||
+        !WriteJpeg(Sandstone(), outDir, "textures/tunnel/sandstone.jpg", error) ||
+        !WriteJpeg(Daylight(), outDir, "textures/tunnel/daylight.jpg", error) ||
         !WriteJpeg(TorchFlame(), outDir, "textures/tunnel/flame.jpg", error))
         return false;
 
     SceneBuilder b("tunnel");
-    b.SetAmbient({0.05f, 0.045f, 0.05f});
+    // A cold ambient for the stone between the torches' warm pools.
+    b.SetAmbient({0.17f, 0.19f, 0.25f});
     b.AddMaterial(MaterialSpec("Bricks", {0.9f, 0.88f, 0.85f}).Texture("tunnel/bricks.jpg"));
+    // Each section tints the cold light between the torches its own way, so the change reads in the dark too.
+    b.AddMaterial(MaterialSpec("Ashlar", {0.85f, 0.95f, 0.85f}).Ambient({0.6f, 0.85f, 0.66f}).Texture("tunnel/ashlar.jpg"));
+    b.AddMaterial(
+        MaterialSpec("Sandstone", {1.0f, 0.92f, 0.8f}).Ambient({0.88f, 0.8f, 0.66f}).Texture("tunnel/sandstone.jpg"));
+    b.AddMaterial(MaterialSpec("NicheDark", {0.02f, 0.02f, 0.025f}));
+    b.AddMaterial(MaterialSpec("Wax", {0.8f, 0.76f, 0.66f}));
+    b.AddMaterial(MaterialSpec("Daylight", {1, 1, 1}).Glowing(1.0f).Texture("tunnel/daylight.jpg"));
     b.AddMaterial(MaterialSpec("Flags", {0.9f, 0.88f, 0.85f}).Texture("tunnel/floor.jpg"));
     b.AddMaterial(MaterialSpec("RibStone", {0.95f, 0.92f, 0.88f}).Texture("tunnel/rib.jpg"));
     b.AddMaterial(MaterialSpec("TorchIron", {0.15f, 0.14f, 0.14f}));
@@ -214,7 +386,11 @@ bool WriteTunnelScene(const std::string& outDir, std::string& error)
     b.AddCamera("Camera02", eye.front(), look.front(), 24.0f);
 
     const std::vector<Vector2> wall = WallProfile();
-    b.AddMesh("Vault", Surface(wall, 1.0f / 220.0f, 1.0f / 220.0f), {"Bricks"});
+    // One mesh per section: a mesh draws with one material.
+    const Model vault = Surface(wall, 1.0f / 220.0f, 1.0f / 220.0f, true);
+    b.AddMesh("Vault", vault.WithMaterial(0), {"Bricks"});
+    b.AddMesh("VaultAshlar", vault.WithMaterial(1).SetMaterial(0), {"Ashlar"});
+    b.AddMesh("VaultSandstone", vault.WithMaterial(2).SetMaterial(0), {"Sandstone"});
     std::vector<Vector2> floor;
     for (int k = 0; k <= 3; ++k) floor.push_back({HalfWidth - 2.0f * HalfWidth * float(k) / 3.0f, 0.0f});
     b.AddMesh("Floor", Surface(floor, 1.0f / 300.0f, 1.0f / 300.0f), {"Flags"});
@@ -229,14 +405,25 @@ bool WriteTunnelScene(const std::string& outDir, std::string& error)
         end.Append(cap, FrameMatrix(f.right, f.up, t.Normalized(), f.origin));
         b.AddMesh("EndWall", end, {"Bricks"});
     }
+    Gate gate = BuildGate();
+    b.AddMesh("GateLight", gate.light, {"Daylight"});
+    b.AddMesh("GateBars", gate.bars, {"TorchIron"});
     Torches torches = BuildTorches();
     b.AddMesh("Torches", torches.iron, {"TorchIron"});
     b.AddMesh("TorchFlames", torches.flame, {"TorchFlame"});
+    Niches niches = BuildNiches();
+    b.AddMesh("Niches", niches.frame, {"RibStone"});
+    b.AddMesh("NicheDark", niches.dark, {"NicheDark"});
+    b.AddMesh("NicheCandles", niches.wax, {"Wax"});
+    b.AddMesh("NicheFlames", niches.flame, {"TorchFlame"});
 
     b.AddPath("Line01", eye);
     b.AddPath("Line02", look);
     for (size_t i = 0; i < torches.lights.size(); ++i)
-        b.AddOmni("Torch" + std::to_string(i + 1), torches.lights[i], {0.62f, 0.42f, 0.22f});
+        // A cone of almost half the sphere from high over the torch, straight down: brightest under the torch and
+        // fading along the tunnel, a warm pool round each torch and the cold stone between them.
+        b.AddSpot("Torch" + std::to_string(i + 1), torches.lights[i], torches.aims[i], {0.95f, 0.56f, 0.25f}, 150.0f,
+                  560.0f, 1.4f);
     return b.Write(outDir, error);
 }
 
