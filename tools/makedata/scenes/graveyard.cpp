@@ -385,7 +385,7 @@ Graves BuildGraves()
                 if ((x < -850 && x > -1350 && zz > 700) || (x > 1000 && x < 1450 && zz > -500 && zz < -100)) continue;
                 if (rng.Uniform() < 0.12f) continue;
                 const int kinds[] = {0, 1, 0, 2, 1, 3, 0, 5, 2, 4, 1, 0};
-                const int kind = kinds[(n * 7 + k * 3 + int(z)) % 12];
+                const int kind = kinds[((n * 7 + k * 3 + int(z)) % 12 + 12) % 12];  // rows before 0 give negative sums
                 AddGrave(g, x, zz, kind, rng, n % 9 == 2);
                 ++n;
             }
