@@ -10,6 +10,7 @@
 #include "headers/3dari/scene.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/image_file.h"
+#include "tests/tools/makedata/headless_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -44,23 +45,6 @@ std::map<std::string, std::vector<char>> ReadTree(const fs::path& root)
 
 bool PowerOfTwo(uint32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
-std::unique_ptr<Engine> HeadlessEngine()
-{
-    gfx::PresentParameters params;
-    params.backBufferWidth = 32;
-    params.backBufferHeight = 32;
-    params.backBufferFormat = gfx::Format::X8R8G8B8;
-    gfx::GraphicsDevice* device = nullptr;
-    std::string reason;
-    gfx::CreateGlDevice(params, nullptr, &device, &reason);
-    if (!device) return nullptr;
-    auto engine = std::make_unique<Engine>();
-    EngineSetup setup;
-    setup.device.reset(device);
-    setup.backBufferFormat = gfx::Format::X8R8G8B8;
-    engine->Start(std::move(setup));
-    return engine;
-}
 
 // Writes the whole data folder twice (once per run), which takes seconds: one test checks all
 // of it, so CTest, which runs every test in its own process, writes it only once.

@@ -12,6 +12,7 @@
 #include "headers/3dari/path.h"
 #include "headers/3dari/scene.h"
 #include "platform/gfx/device.h"
+#include "tests/tools/makedata/headless_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -31,23 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<Engine> HeadlessEngine()
-{
-    gfx::PresentParameters params;
-    params.backBufferWidth = 32;
-    params.backBufferHeight = 32;
-    params.backBufferFormat = gfx::Format::X8R8G8B8;
-    gfx::GraphicsDevice* device = nullptr;
-    std::string reason;
-    gfx::CreateGlDevice(params, nullptr, &device, &reason);
-    if (!device) return nullptr;
-    auto engine = std::make_unique<Engine>();
-    EngineSetup setup;
-    setup.device.reset(device);
-    setup.backBufferFormat = gfx::Format::X8R8G8B8;
-    engine->Start(std::move(setup));
-    return engine;
-}
 
 // The scene written once for all the tests of this file, and read by our loader.
 class GraveyardScene : public testing::Test {

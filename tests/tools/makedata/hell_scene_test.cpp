@@ -27,29 +27,13 @@
 #include "platform/gfx/device.h"
 #include "tools/makedata/lettering.h"
 #include "tools/makedata/scenes/hell.h"
+#include "tests/tools/makedata/headless_engine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace makedata;
 
-std::unique_ptr<Engine> HeadlessEngine()
-{
-    gfx::PresentParameters params;
-    params.backBufferWidth = 32;
-    params.backBufferHeight = 32;
-    params.backBufferFormat = gfx::Format::X8R8G8B8;
-    gfx::GraphicsDevice* device = nullptr;
-    std::string reason;
-    gfx::CreateGlDevice(params, nullptr, &device, &reason);
-    if (!device) return nullptr;
-    auto engine = std::make_unique<Engine>();
-    EngineSetup setup;
-    setup.device.reset(device);
-    setup.backBufferFormat = gfx::Format::X8R8G8B8;
-    engine->Start(std::move(setup));
-    return engine;
-}
 
 // The scene file written once for the whole suite, read by both readers.
 class HellSceneTest : public testing::Test {

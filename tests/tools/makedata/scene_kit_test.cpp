@@ -11,6 +11,7 @@
 #include "headers/3dari/path.h"
 #include "headers/3dari/scene.h"
 #include "platform/gfx/device.h"
+#include "tests/tools/makedata/headless_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -30,23 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<Engine> HeadlessEngine()
-{
-    gfx::PresentParameters params;
-    params.backBufferWidth = 32;
-    params.backBufferHeight = 32;
-    params.backBufferFormat = gfx::Format::X8R8G8B8;
-    gfx::GraphicsDevice* device = nullptr;
-    std::string reason;
-    gfx::CreateGlDevice(params, nullptr, &device, &reason);
-    if (!device) return nullptr;
-    auto engine = std::make_unique<Engine>();
-    EngineSetup setup;
-    setup.device.reset(device);
-    setup.backBufferFormat = gfx::Format::X8R8G8B8;
-    engine->Start(std::move(setup));
-    return engine;
-}
 
 void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-4f)
 {
