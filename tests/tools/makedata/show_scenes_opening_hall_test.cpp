@@ -207,6 +207,47 @@ TEST_F(OpeningAndHallScenes, OpeningHasEveryNameFacingItsCameraAndAGlowMeshHuggi
     ExpectLib3dsAgrees("begin", scene);
 }
 
+TEST_F(OpeningAndHallScenes, HallCameraFlightsKeepClearOfTheFires)
+{
+    // A camera passing through a fire's crossed quads fills the frame with the flame, drawn additively: the
+    // picture washes out orange. Every flight keeps its distance from every fire's box.
+    Scene* scene = Load("scene2");
+    ASSERT_NE(scene, nullptr);
+    struct Box {
+        Vector3 lo, hi;
+    };
+    std::vector<Box> fires;
+    for (int i = 0; i < 16; ++i) {
+        const std::string name = "Fire" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        const Mesh* fire = scene->FindMesh(name.c_str());
+        ASSERT_NE(fire, nullptr) << name;
+        Box b{Vector3(1e9f, 1e9f, 1e9f), Vector3(-1e9f, -1e9f, -1e9f)};
+        const Matrix4 world = fire->WorldMatrix();
+        for (dword k = 0; k < fire->Geometry()->VertexCount(0); ++k) {
+            Vector3 p = fire->Geometry()->GetVertices(0)[k].position;
+            p.TransformPoint(world);
+            b.lo = Vector3(std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z));
+            b.hi = Vector3(std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z));
+        }
+        fires.push_back(b);
+    }
+    for (const char* name : {"cpath01", "cpath02", "cpath03"}) {
+        Path* path = scene->FindPath(name);
+        ASSERT_NE(path, nullptr) << name;
+        float nearest = 1e9f;
+        for (int k = 0; k <= 2000; ++k) {
+            const Vector3 p = path->Evaluate(float(k) / 2000.0f);
+            for (const Box& b : fires) {
+                const float dx = std::max({b.lo.x - p.x, 0.0f, p.x - b.hi.x});
+                const float dy = std::max({b.lo.y - p.y, 0.0f, p.y - b.hi.y});
+                const float dz = std::max({b.lo.z - p.z, 0.0f, p.z - b.hi.z});
+                nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
+        }
+        EXPECT_GE(nearest, 30.0f) << name << " passes this close to a fire";
+    }
+}
+
 TEST_F(OpeningAndHallScenes, HallHasEveryNameAsItsKindAndMirrorReadyPivots)
 {
     Scene* scene = Load("scene2");
