@@ -19,7 +19,7 @@ constexpr float CameraDistance = 200.0f;
 constexpr float EmblemHalf = 32.0f;
 constexpr float GlowHalf = 80.0f;
 // The glow picture is black beyond this distance from its centre (the emblem's outer ring, blurred).
-constexpr float GlowReach = 33.5f;
+constexpr float GlowReach = 32.5f;
 
 const Rgba Bone(0.95f, 0.9f, 0.82f);
 
