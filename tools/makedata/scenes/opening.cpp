@@ -266,7 +266,7 @@ bool WriteOpeningScene(const std::string& outDir, std::string& error)
     scene.AddMesh("LogoB", FacingQuad(-EmblemHalf, EmblemHalf, -EmblemHalf, 0, 0, 0, 1, 0.5f, 1), std::vector<std::string>{"Emblem"});
     // The glow's echoes are drawn up to ten times, grown to nearly three times this size, so its mesh covers only
     // where the glow picture is not black: each echo then fills about as many pixels as it lights.
-    scene.AddMesh("VolumeLogo", FacingPolygon(GlowReach, 16, 0, GlowHalf), std::vector<std::string>{"EmblemGlow"});
+    scene.AddMesh("VolumeLogo", FacingPolygon(GlowReach, 48, 0, GlowHalf), std::vector<std::string>{"EmblemGlow"});
     scene.AddMesh("Plane01", FacingQuad(-300, 300, -300, 300, 400, 0, 1, 0, 1), std::vector<std::string>{"Backdrop"});
     return scene.Write(outDir, error);
 }
