@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "demo/draw_setup_cache.h"
 #include "demo/startup.h"
+#include "platform/gfx/draw_setup.h"
 #include "platform/gfx/image_file.h"
 #include "platform/sound/music.h"
 #include "tests/tools/capture/run_capture.h"
@@ -298,6 +300,51 @@ TEST(CaptureRunTest, MemoryRowsFollowStartUpAndTheSpansWholeSecondsWithAPlotBesi
     EXPECT_EQ(plot.width, 800u);
     EXPECT_EQ(plot.height, 400u);
     Tidy(dir);
+}
+
+// The show keeps the draw set-ups it met in a cache and prepares them while it loads on the next start: the cache
+// is written when something is new and only then, a damaged one is written afresh, and no frame changes by a byte.
+TEST(CaptureRunTest, TheDrawSetupsCacheIsKeptAcrossRunsAndChangesNoFrame)
+{
+    REQUIRE_TOOL();
+    const fs::path show = ShowDir();
+    const fs::path dir = ScratchFolder("setups");
+    fs::copy_file(show / ConfigurationFile, dir / ConfigurationFile);
+    fs::copy(show / "data", dir / "data", fs::copy_options::recursive);
+    const fs::path cache = dir / DrawSetupsFile;
+    fs::remove(cache);
+
+    struct Run {
+        const char* what;
+        const char* cacheBefore;  // "" none, "junk" a damaged one, "kept" as the last run left it
+        bool rewritten;
+    };
+    const Run runs[] = {{"no cache", "", true}, {"the cache of the last run", "kept", false},
+                        {"a damaged cache", "junk", true}};
+    std::string firstFrames[2], firstCache;
+    for (const Run& r : runs) {
+        if (std::string(r.cacheBefore) == "junk") { std::ofstream(cache) << "not a list of set-ups"; }
+        const std::string before = ReadFile(cache.string());
+        const std::string frames = (dir / "f").string();
+        fs::remove_all(frames);
+        const ToolRun run = RunCapture({"--size", "64x48", "--fps", "10", "--frames", frames, "--at", "2,12.5"},
+                                       dir.string());
+        ASSERT_EQ(run.exitCode, 0) << r.what << run.err;
+        const std::string after = ReadFile(cache.string());
+        const std::vector<gfx::DrawSetup> list =
+            gfx::ParseDrawSetups(std::vector<std::uint8_t>(after.begin(), after.end()));
+        EXPECT_FALSE(list.empty()) << r.what << ": a readable list";
+        if (!r.rewritten) EXPECT_EQ(after, before) << r.what << ": nothing new, nothing written";
+        if (firstCache.empty()) firstCache = after;
+        EXPECT_EQ(after, firstCache) << r.what << ": the same show meets the same set-ups";
+        const std::string shots[2] = {ReadFile(frames + "/000020.png"), ReadFile(frames + "/000125.png")};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_FALSE(shots[i].empty()) << r.what;
+            if (firstFrames[i].empty()) firstFrames[i] = shots[i];
+            EXPECT_EQ(shots[i], firstFrames[i]) << r.what << ": frame " << i << " is the same to the byte";
+        }
+    }
+    Tidy(dir.string());
 }
 
 TEST(CaptureRunTest, VideoHoldsTheSpansFramesAndTheSoundtrack)
