@@ -347,8 +347,8 @@ TEST(CaptureMemoryTest, ThePlotGoesBesideTheCsvAndShowsItsLines)
     EXPECT_GT(use.residentKb, 0);
     EXPECT_GE(use.peakKb, use.residentKb);
 
-    // A loaded level of 100 MB, a show that climbs to 140 MB and comes back.
-    std::vector<MemoryRow> rows = {{"startup-0", 0, {50 * 1024, 50 * 1024}}, {"startup-8", 0, {100 * 1024, 100 * 1024}}};
+    // A loaded level of 90 MB, a show at 100 MB that climbs to 140 MB and comes back.
+    std::vector<MemoryRow> rows = {{"startup-0", 0, {50 * 1024, 50 * 1024}}, {"startup-8", 0, {90 * 1024, 90 * 1024}}};
     for (int s = 0; s <= 20; ++s) {
         const int64_t kb = (s == 10 ? 140 : 100) * 1024;
         rows.push_back({"show", double(s), {kb, 140 * 1024}});
