@@ -1,9 +1,5 @@
 #include "demo/draw_setup_cache.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "headers/3dari/3dengine.h"
@@ -11,13 +7,6 @@
 #include "platform/os/file.h"
 
 namespace {
-
-// The list this run started from, to tell whether the run added to it.
-std::vector<std::uint8_t>& Loaded()
-{
-    static std::vector<std::uint8_t> bytes;
-    return bytes;
-}
 
 std::vector<std::uint8_t> ReadWhole(const char* path)
 {
@@ -41,26 +30,6 @@ void PrepareCachedDrawSetups(Engine* engine)
 {
     gfx::GraphicsDevice* device = engine ? engine->GetDevice() : nullptr;
     if (!device) return;
-    Loaded() = ReadWhole(DrawSetupsFile);
-    if (gfx::Failed(device->PrepareDrawSetups(Loaded()))) Loaded().clear();
-}
-
-void SaveDrawSetups(Engine* engine)
-{
-    gfx::GraphicsDevice* device = engine ? engine->GetDevice() : nullptr;
-    if (!device) return;
-    const std::vector<std::uint8_t> now = device->DrawSetups();
-    if (now.empty() || now == Loaded()) return;
-    // A name of this process's own: two shows closing at once must not write into one file.
-    const std::string temporary = std::string(DrawSetupsFile) + "." + std::to_string(::getpid()) + ".tmp";
-    const FileHandle file = OpenFile(temporary.c_str(), FileAccess::Write, FileCreation::CreateAlways);
-    if (file == InvalidFile) return;
-    bool written = WriteFile(file, now.data(), uint32_t(now.size()), nullptr);
-    written = FlushFile(file) && written;
-    written = CloseFile(file) && written;
-    if (!written || std::rename(temporary.c_str(), DrawSetupsFile) != 0) {
-        std::remove(temporary.c_str());
-        return;
-    }
-    Loaded() = now;
+    // A list the device refuses prepares nothing, and the show goes on without it.
+    (void)device->PrepareDrawSetups(ReadWhole(DrawSetupsFile));
 }

@@ -89,7 +89,7 @@ bool StartUp()
     LoadingScreen loading(engine);
     loading.Build();
     loading.Show(pictures[0]);
-    // The rasteriser's code for every draw set-up that earlier runs met, built while picture 0 shows.
+    // The rasteriser's code for every draw set-up the build listed, built while picture 0 shows.
     PrepareCachedDrawSetups(engine);
 
     // 9. The seven parts in timeline order, each followed by the next progress picture.
@@ -128,7 +128,6 @@ bool StartUp()
 void ShutDown()
 {
     ShowCursor(true);
-    SaveDrawSetups(application.engine);
     MusicFreeSong(application.song);
     application.song = nullptr;
     MusicClose();

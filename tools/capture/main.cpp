@@ -1,6 +1,6 @@
 // vorn-capture: runs the show from the show folder on a virtual clock, without a screen or a sound device, and
-// keeps its frames (PNG, video through ffmpeg), its soundtrack (WAV), its frame costs (CSV) and its memory (CSV
-// and a plot).
+// keeps its frames (PNG, video through ffmpeg), its soundtrack (WAV), its frame costs (CSV), its memory (CSV
+// and a plot) and the draw set-ups it met.
 //
 // The show runs through its own entry (ApplicationMain: window, handlers, start-up with the progress pictures, the
 // message loop, shutdown when the window closes) with three things replaced at the platform layer: the window
@@ -18,12 +18,14 @@
 #include "demo/application.h"
 #include "demo/startup.h"
 #include "demo/window.h"
+#include "headers/3dari/3dengine.h"
 #include "headers/3dari/settings.h"
 #include "platform/gfx/graphics_system.h"
 #include "platform/os/clock.h"
 #include "platform/os/window.h"
 #include "platform/sound/music.h"
 #include "tools/capture/capture_session.h"
+#include "tools/capture/draw_setups_list.h"
 #include "tools/capture/options.h"
 #include "tools/capture/sized_folder.h"
 #include "tools/capture/soundtrack.h"
@@ -111,7 +113,8 @@ int main(int argc, char** argv)
     }
 
     // Everything that can be checked before the show runs, so a bad request writes nothing.
-    for (const std::string* file : {&options.audioFile, &options.videoFile, &options.timingFile, &options.memoryFile})
+    for (const std::string* file :
+         {&options.audioFile, &options.videoFile, &options.timingFile, &options.memoryFile, &options.drawSetupsFile})
         if (!file->empty() && !Writable(*file)) return Usage("cannot write " + *file);
     if (!options.memoryFile.empty() && !Writable(PlotFileFor(options.memoryFile)))
         return Usage("cannot write " + PlotFileFor(options.memoryFile));
@@ -138,6 +141,7 @@ int main(int argc, char** argv)
     plan.timingFile = Absolute(options.timingFile);
     plan.memoryFile = Absolute(options.memoryFile);
     const std::string audioFile = Absolute(options.audioFile);
+    const std::string drawSetupsFile = Absolute(options.drawSetupsFile);
     plan.firstFrame = FirstFrameAtOrAfter(options.fromSeconds, options.fps);
     plan.startupFrames = !plan.framesDir.empty() && options.atSeconds.empty() && plan.firstFrame == 0;
     for (double s : options.atSeconds) plan.atFrames.push_back(FirstFrameAtOrAfter(s, options.fps));
@@ -202,6 +206,14 @@ int main(int argc, char** argv)
         }
     }
     ok = session.Finish(wav) && ok;
+    // The set-ups the run met, read while the engine is still there (shutdown leaves it to the end of the process).
+    if (ok && !drawSetupsFile.empty()) {
+        const gfx::GraphicsDevice* device = application.engine->GetDevice();
+        if (!device || !WriteDrawSetupsList(device->DrawSetups(), drawSetupsFile, &error)) {
+            std::fprintf(stderr, "vorn-capture: %s\n", device ? error.c_str() : "no graphics device to list");
+            ok = false;
+        }
+    }
     if (wav != audioFile) std::remove(wav.c_str());
 
     if (session.OutlivedTimeline())

@@ -8,7 +8,8 @@ namespace capture {
 
 const char* const UsageLine =
     "usage: vorn-capture [--fps N] [--size WxH] [--frames DIR [--at S,S,...]] [--from S] [--to S]\n"
-    "                    [--audio FILE.wav] [--video FILE.mp4] [--timing FILE.csv] [--memory FILE.csv] [--help]";
+    "                    [--audio FILE.wav] [--video FILE.mp4] [--timing FILE.csv] [--memory FILE.csv]\n"
+    "                    [--draw-setups FILE] [--help]";
 
 const char* const HelpText =
     "Runs the show from the show folder (the current folder) on a virtual clock, without a screen or a sound\n"
@@ -28,6 +29,9 @@ const char* const HelpText =
     "  --memory FILE.csv  the process's resident memory and its peak (kB): a row after each progress picture of\n"
     "                     start-up, one at each whole demo second of the span and one at the end; a plot of it\n"
     "                     beside it as FILE.png\n"
+    "  --draw-setups FILE at the end, the draw set-ups (program and pipeline state combinations) the run met,\n"
+    "                     merged with those FILE already lists, written whole through a temporary file renamed\n"
+    "                     into place; the build writes the show's data/drawsetups.cache this way\n"
     "  --help             this text\n"
     "\n"
     "The capture ends when the show closes its window (or after --to), exit code 0. A failure of start-up exits 1\n"
@@ -81,7 +85,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, CaptureOptions* o
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") return ParseResult::Help;
         static const char* const takesValue[] = {"--fps", "--size", "--frames", "--at", "--from",
-                                                 "--to", "--audio", "--video", "--timing", "--memory"};
+                                                 "--to", "--audio", "--video", "--timing", "--memory",
+                                                 "--draw-setups"};
         bool known = false;
         for (const char* n : takesValue) known = known || name == n;
         if (!known) return fail("unknown option '" + name + "'");
@@ -123,6 +128,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, CaptureOptions* o
             o.videoFile = value;
         } else if (name == "--memory") {
             o.memoryFile = value;
+        } else if (name == "--draw-setups") {
+            o.drawSetupsFile = value;
         } else {
             o.timingFile = value;
         }

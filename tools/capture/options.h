@@ -25,6 +25,7 @@ struct CaptureOptions {
     std::string videoFile;                 // MP4 through ffmpeg; empty: none
     std::string timingFile;                // CSV of per-frame costs; empty: none
     std::string memoryFile;                // CSV of the process's memory (and its plot beside it); empty: none
+    std::string drawSetupsFile;            // the list of draw set-ups the run met, merged into it; empty: none
 };
 
 enum class ParseResult { Run, Help, Usage };

@@ -1,13 +1,16 @@
 // The pieces of vorn-capture on their own: options, frame arithmetic against the show's own timer, the sized
-// configuration, and the soundtrack recorder with its offline render.
+// configuration, the soundtrack recorder with its offline render, and the draw set-ups list it writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +19,9 @@
 #include "platform/os/clock.h"
 #include "tests/platform/sound/xm_fixture.h"
 #include "tests/tools/capture/run_capture.h"
+#include "platform/gfx/draw_setup.h"
 #include "tools/capture/capture_session.h"
+#include "tools/capture/draw_setups_list.h"
 #include "tools/capture/memory_log.h"
 #include "tools/capture/options.h"
 #include "tools/capture/sized_folder.h"
@@ -41,7 +46,8 @@ TEST(CaptureOptionsTest, GoodLinesAreRead)
     EXPECT_FALSE(o.toSeconds);
 
     ASSERT_EQ(Parse({"--fps", "60", "--size", "320x240", "--frames", "f", "--at", "0,1.5,0.25", "--from", "1",
-                     "--to", "2", "--audio", "a.wav", "--video", "v.mp4", "--timing", "t.csv", "--memory", "m.csv"},
+                     "--to", "2", "--audio", "a.wav", "--video", "v.mp4", "--timing", "t.csv", "--memory", "m.csv",
+                     "--draw-setups", "d.cache"},
                     &o, &error),
               ParseResult::Run)
         << error;
@@ -56,6 +62,7 @@ TEST(CaptureOptionsTest, GoodLinesAreRead)
     EXPECT_EQ(o.videoFile, "v.mp4");
     EXPECT_EQ(o.timingFile, "t.csv");
     EXPECT_EQ(o.memoryFile, "m.csv");
+    EXPECT_EQ(o.drawSetupsFile, "d.cache");
 
     EXPECT_EQ(Parse({"--from", "3", "--to", "3"}, &o, &error), ParseResult::Run) << "a span of one instant";
     EXPECT_EQ(Parse({"--fps", "0", "--help"}, &o, &error), ParseResult::Usage) << "options are read in order";
@@ -93,6 +100,8 @@ TEST(CaptureOptionsTest, BadLinesSayWhatIsWrong)
         {{"--audio", ""}, "--audio"},
         {{"--memory", ""}, "--memory"},
         {{"--memory"}, "needs a value"},
+        {{"--draw-setups", ""}, "--draw-setups"},
+        {{"--draw-setups"}, "needs a value"},
         {{"--frames", ""}, "--frames"},
         {{"--loop"}, "--loop"},
         {{"capture.mp4"}, "capture.mp4"},
@@ -177,6 +186,78 @@ TEST(SizedFolderTest, HoldsTheSizedCopyAndTheDataAndGoesAway)
     EXPECT_EQ(capturetest::ReadFile(show + "/data/marker"), "m") << "what the link led to is kept";
     EXPECT_EQ(capturetest::ReadFile(show + "/ve3dinit.conf"), "resolution = 800x600\n");
     capturetest::Tidy(show);
+}
+
+// What FILE holds after the capture writes the set-ups it met into it: the union of both, in the list's own order,
+// whatever FILE held that was no list; nothing is written when nothing is new.
+TEST(DrawSetupsListTest, TheRunsSetupsAreMergedIntoTheFile)
+{
+    gfx::DrawSetup a{}, b{}, c{};
+    a.primitive = gfx::SetupTriangles;
+    b.primitive = gfx::SetupPoints;
+    b.blend = 1;
+    c.primitive = gfx::SetupLines;
+    c.key.lightCount = 3;
+    using List = std::vector<gfx::DrawSetup>;
+    struct Case {
+        const char* what;
+        std::string before;  // "missing": no file
+        List met, after;
+        bool written;
+    };
+    const std::string missing = "missing";
+    auto bytes = [](const List& l) {
+        const std::vector<std::uint8_t> b = gfx::SerializeDrawSetups(l);
+        return std::string(b.begin(), b.end());
+    };
+    const Case cases[] = {
+        {"no file yet", missing, {b, a}, {a, b}, true},
+        {"a damaged file", "not a list of set-ups", {a}, {a}, true},
+        {"an empty file", "", {c}, {c}, true},
+        {"new set-ups join the old", bytes({a, c}), {b}, {a, b, c}, true},
+        {"nothing new", bytes({a, b, c}), {c, a}, {a, b, c}, false},
+        {"a run that met none", bytes({b}), {}, {b}, false},
+    };
+    const std::string folder = capturetest::ScratchFolder("setups_list");
+    const std::string file = folder + "/drawsetups.cache";
+    for (const Case& k : cases) {
+        std::filesystem::remove(file);
+        if (k.before != missing) std::ofstream(file, std::ios::binary) << k.before;
+        const auto stampBefore = k.before != missing ? std::filesystem::last_write_time(file)
+                                                     : std::filesystem::file_time_type{};
+        std::string error;
+        ASSERT_TRUE(WriteDrawSetupsList(gfx::SerializeDrawSetups(k.met), file, &error)) << k.what << ": " << error;
+        EXPECT_EQ(capturetest::ReadFile(file), bytes(k.after)) << k.what;
+        if (!k.written) {
+            EXPECT_EQ(std::filesystem::last_write_time(file), stampBefore) << k.what << ": left alone";
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}),
+                  1)
+            << k.what << ": no temporary file is left";
+    }
+    capturetest::Tidy(folder);
+}
+
+// A write that cannot be made (here: a folder stands where this process's temporary file would go, which stops
+// root as well as anyone) returns the reason and leaves the old list as it was.
+TEST(DrawSetupsListTest, AFailedWriteLeavesTheOldListAndSaysWhy)
+{
+    gfx::DrawSetup a{}, b{};
+    a.primitive = gfx::SetupTriangles;
+    b.primitive = gfx::SetupPoints;
+    const std::string folder = capturetest::ScratchFolder("setups_blocked");
+    const std::string file = folder + "/drawsetups.cache";
+    const std::vector<std::uint8_t> old = gfx::SerializeDrawSetups({a});
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
+    const std::string blocker = file + "." + std::to_string(::getpid()) + ".tmp";
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0755), 0);
+    std::string error;
+    EXPECT_FALSE(WriteDrawSetupsList(gfx::SerializeDrawSetups({b}), file, &error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_EQ(capturetest::ReadFile(file), std::string(old.begin(), old.end()));
+    ::rmdir(blocker.c_str());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}), 1);
+    capturetest::Tidy(folder);
 }
 
 class SoundtrackTest : public testing::Test {

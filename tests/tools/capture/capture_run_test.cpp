@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,7 @@ TEST(CaptureRunTest, BadRequestsExit2WithTheUsageAndWriteNothing)
         {"--audio", dir + "/no/such/folder/a.wav", "--frames", dir + "/f"},
         {"--timing", dir, "--frames", dir + "/f"},  // a folder is no file
         {"--memory", dir, "--frames", dir + "/f"},
+        {"--draw-setups", dir + "/no/such/folder/list", "--frames", dir + "/f"},
         {"--frames", dir + "/f", "--video"},
     };
     const std::vector<std::string> before = Listing(dir);
@@ -117,7 +119,8 @@ TEST(CaptureRunTest, HelpGoesToStandardOutput)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.rfind("usage: vorn-capture", 0), 0u);
     for (const char* option :
-         {"--fps", "--size", "--frames", "--at", "--from", "--to", "--audio", "--video", "--timing", "--memory"})
+         {"--fps", "--size", "--frames", "--at", "--from", "--to", "--audio", "--video", "--timing", "--memory",
+          "--draw-setups"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_TRUE(run.err.empty());
 }
@@ -302,9 +305,20 @@ TEST(CaptureRunTest, MemoryRowsFollowStartUpAndTheSpansWholeSecondsWithAPlotBesi
     Tidy(dir);
 }
 
-// The show keeps the draw set-ups it met in a cache and prepares them while it loads on the next start: the cache
-// is written when something is new and only then, a damaged one is written afresh, and no frame changes by a byte.
-TEST(CaptureRunTest, TheDrawSetupsCacheIsKeptAcrossRunsAndChangesNoFrame)
+// Every file under `dir` but the normals caches (which the show may write), with its bytes.
+std::map<std::string, std::string> DataFiles(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().extension() != ".normals")
+            files[fs::relative(e.path(), dir).string()] = ReadFile(e.path().string());
+    return files;
+}
+
+// The draw set-ups list is written by the capture's --draw-setups and only read by the show: a run of the show
+// leaves every data file as it was (no list appears, a damaged one stays), and no frame changes by a byte whether
+// the list is there, damaged or missing. The option merges into the file it names and rewrites a damaged one.
+TEST(CaptureRunTest, TheDrawSetupsListIsWrittenByTheCaptureReadByTheShowAndChangesNoFrame)
 {
     REQUIRE_TOOL();
     const fs::path show = ShowDir();
@@ -312,31 +326,42 @@ TEST(CaptureRunTest, TheDrawSetupsCacheIsKeptAcrossRunsAndChangesNoFrame)
     fs::copy_file(show / ConfigurationFile, dir / ConfigurationFile);
     fs::copy(show / "data", dir / "data", fs::copy_options::recursive);
     const fs::path cache = dir / DrawSetupsFile;
+    const fs::path list = dir / "met.cache";
     fs::remove(cache);
 
     struct Run {
         const char* what;
-        const char* cacheBefore;  // "" none, "junk" a damaged one, "kept" as the last run left it
-        bool rewritten;
+        const char* cacheBefore;  // "" none, "junk" a damaged one, "list" what the first run wrote
+        const char* listBefore;   // the --draw-setups file: "" none, "junk", "list"
     };
-    const Run runs[] = {{"no cache", "", true}, {"the cache of the last run", "kept", false},
-                        {"a damaged cache", "junk", true}};
-    std::string firstFrames[2], firstCache;
+    const Run runs[] = {{"no list anywhere", "", ""},
+                        {"the show reads the list", "list", "list"},
+                        {"a damaged list in the data", "junk", "junk"},
+                        {"without the option", "list", nullptr}};
+    std::string firstFrames[2], firstList;
     for (const Run& r : runs) {
-        if (std::string(r.cacheBefore) == "junk") { std::ofstream(cache) << "not a list of set-ups"; }
-        const std::string before = ReadFile(cache.string());
+        auto place = [&](const fs::path& at, const std::string& what) {
+            fs::remove(at);
+            if (what == "junk") std::ofstream(at) << "not a list of set-ups";
+            if (what == "list") std::ofstream(at, std::ios::binary) << firstList;
+        };
+        place(cache, r.cacheBefore);
+        if (r.listBefore) place(list, r.listBefore);
+        const std::map<std::string, std::string> before = DataFiles(dir / "data");
         const std::string frames = (dir / "f").string();
         fs::remove_all(frames);
-        const ToolRun run = RunCapture({"--size", "64x48", "--fps", "10", "--frames", frames, "--at", "2,12.5"},
-                                       dir.string());
+        std::vector<std::string> args = {"--size", "64x48", "--fps", "10", "--frames", frames, "--at", "2,12.5"};
+        if (r.listBefore) args.insert(args.end(), {"--draw-setups", list.string()});
+        const ToolRun run = RunCapture(args, dir.string());
         ASSERT_EQ(run.exitCode, 0) << r.what << run.err;
-        const std::string after = ReadFile(cache.string());
-        const std::vector<gfx::DrawSetup> list =
-            gfx::ParseDrawSetups(std::vector<std::uint8_t>(after.begin(), after.end()));
-        EXPECT_FALSE(list.empty()) << r.what << ": a readable list";
-        if (!r.rewritten) EXPECT_EQ(after, before) << r.what << ": nothing new, nothing written";
-        if (firstCache.empty()) firstCache = after;
-        EXPECT_EQ(after, firstCache) << r.what << ": the same show meets the same set-ups";
+        EXPECT_EQ(DataFiles(dir / "data"), before) << r.what << ": the show wrote into its data folder";
+        if (r.listBefore) {
+            const std::string after = ReadFile(list.string());
+            EXPECT_FALSE(gfx::ParseDrawSetups(std::vector<std::uint8_t>(after.begin(), after.end())).empty())
+                << r.what << ": a readable list";
+            if (firstList.empty()) firstList = after;
+            EXPECT_EQ(after, firstList) << r.what << ": the same show meets the same set-ups";
+        }
         const std::string shots[2] = {ReadFile(frames + "/000020.png"), ReadFile(frames + "/000125.png")};
         for (int i = 0; i < 2; ++i) {
             ASSERT_FALSE(shots[i].empty()) << r.what;
