@@ -27,17 +27,13 @@ bench: build
 clean:
 	rm -rf $(BUILD_DIR)
 
-# Hardening: the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/), and
-# every reader of outside input fuzzed with libFuzzer for FUZZ_SECONDS each (build-fuzz/, clang).
+# Hardening: the whole suite and a capture of the whole show built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang, build-sanitize/), and every reader of outside input fuzzed with libFuzzer
+# for FUZZ_SECONDS each, in the same build folder.
 SANITIZE_DIR ?= build-sanitize
 FUZZ_SECONDS ?= 60
-SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 .PHONY: sanitize fuzz
-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON -DVORN_BUILD_BENCH=OFF
-	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && VORN_HEADLESS=1 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+sanitize:
+	SANITIZE_DIR=$(SANITIZE_DIR) JOBS=$(JOBS) scripts/sanitize.sh
 fuzz:
-	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
+	SANITIZE_DIR=$(SANITIZE_DIR) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh

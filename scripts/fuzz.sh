@@ -3,14 +3,15 @@
 # undefined-behaviour sanitizers): the configuration, scene, normals-cache, picture and song
 # readers, each for FUZZ_SECONDS (default 60) from its seed corpus in fuzz/corpus/<name>/ (the
 # scene reader also from the generated scenes in build/show/data/geometry/ when they exist).
-# New inputs go to build-fuzz/corpus/<name>/, findings to build-fuzz/findings/<name>/.
+# New inputs go to build-sanitize/corpus/<name>/, findings to build-sanitize/findings/<name>/.
 # Prints the executions and coverage of each target; exits 1 when any target found a fault.
 # Usage: scripts/fuzz.sh [name...]   (names: settings scene normals picture song)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-dir=${FUZZ_DIR:-build-fuzz}
+# The sanitized build folder of scripts/sanitize.sh: both configure it alike (clang, sanitizers, coverage).
+dir=${FUZZ_DIR:-${SANITIZE_DIR:-build-sanitize}}
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(settings scene normals picture song)
 
@@ -28,7 +29,7 @@ fi
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON \
-  -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF "${launcher[@]}" > /dev/null
+  -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF "${launcher[@]}" > /dev/null
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target $(printf 'fuzz_%s ' "${targets[@]}")
 
 export VORN_HEADLESS=1 VORN_GL_CHECKS=1

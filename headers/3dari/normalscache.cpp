@@ -73,7 +73,7 @@ bool ReadNormalsCache(const std::string& cacheFileName, Scene& scene)
 
 bool WriteNormalsCache(const std::string& cacheFileName, const Scene& scene)
 {
-    const std::string temporary = cacheFileName + ".tmp";
+    const std::string temporary = TemporaryNameBeside(cacheFileName);
     const FileHandle file = OpenFile(temporary.c_str(), FileAccess::Write, FileCreation::CreateAlways);
     if (file == InvalidFile)
         return false;

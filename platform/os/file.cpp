@@ -99,3 +99,8 @@ bool FlushFile(FileHandle file)
     } while (result == -1 && errno == EINTR);
     return result == 0;
 }
+
+std::string TemporaryNameBeside(const std::string& path)
+{
+    return path + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
+}

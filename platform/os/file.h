@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 using FileHandle = int;
 constexpr FileHandle InvalidFile = -1;
@@ -35,3 +36,6 @@ int64_t FileSize(FileHandle file);
 // Waits until everything written to the file is on the disk (fsync); false when that fails. A file renamed into
 // place after this is whole after a crash of the machine, not only after a crash of the process.
 bool FlushFile(FileHandle file);
+// A name beside `path` for a file written in full and then renamed onto `path`: "<path>.<process id>.tmp", so two
+// processes writing the same file at once each write their own and the last rename wins with a whole file.
+std::string TemporaryNameBeside(const std::string& path);

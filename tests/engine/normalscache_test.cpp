@@ -41,6 +41,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
+    // Temporary files a writer left in the folder.
+    std::vector<std::string> LeftoverTemporaries() const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".tmp")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
     // A mesh named `name` with `count` vertices on a bent strip, faces between them.
     Mesh& AddMesh(Scene& scene, const std::string& name, int count)
     {
@@ -139,7 +149,7 @@ TEST_F(NormalsCache, RoundTripIsBitExactInTheDocumentedLayout)
 
     ASSERT_TRUE(WriteNormalsCache(cacheFile, scene));
     EXPECT_EQ(fs::file_size(cacheFile), 4u + (4 + 1 + 4 + 36) + (4 + 1 + 4 + 48));
-    EXPECT_FALSE(fs::exists(cacheFile + ".tmp"));
+    EXPECT_TRUE(LeftoverTemporaries().empty());
     const Bytes bytes = FileBytes(cacheFile);
     ASSERT_GE(bytes.size(), 13u);
     EXPECT_EQ(bytes[0], 2);                                // mesh count, little-endian
@@ -284,7 +294,7 @@ TEST_F(NormalsCache, AnUnwritableCacheIsSkipped)
     // fails, and nothing is left behind.
     fs::create_directories(cacheFile);
     EXPECT_FALSE(WriteNormalsCache(cacheFile, scene));
-    EXPECT_FALSE(fs::exists(cacheFile + ".tmp"));
+    EXPECT_TRUE(LeftoverTemporaries().empty());
     EXPECT_TRUE(fs::is_directory(cacheFile));
 }
 
@@ -326,6 +336,9 @@ struct WriterScene {
 };
 
 constexpr const char* WriterFileVariable = "VORN_TEST_CACHE_WRITER_FILE";
+constexpr const char* WriterGenerationVariable = "VORN_TEST_CACHE_WRITER_GENERATION";
+constexpr const char* WriterStartVariable = "VORN_TEST_CACHE_WRITER_START";
+constexpr int RacingWrites = 25;
 
 // Runs the writer below in a child process of this program whose files may grow to
 // `limitBytes` at most: the write that would pass it kills the child (SIGXFSZ) in the
@@ -357,6 +370,21 @@ TEST(NormalsCacheWriter, DISABLED_WritesGenerationTwo)
     ASSERT_NE(file, nullptr);
     WriterScene two(2.0f);
     EXPECT_TRUE(WriteNormalsCache(file, two.scene));
+}
+
+// The children's side of the race test: wait for the start file, then write the cache of
+// the given generation again and again, as shows started together would.
+TEST(NormalsCacheWriter, DISABLED_WritesItsGenerationRepeatedly)
+{
+    const char* file = std::getenv(WriterFileVariable);
+    const char* generation = std::getenv(WriterGenerationVariable);
+    const char* start = std::getenv(WriterStartVariable);
+    ASSERT_TRUE(file != nullptr && generation != nullptr && start != nullptr);
+    WriterScene scene(std::strtof(generation, nullptr));
+    while (!fs::exists(start))
+        ::usleep(200);
+    for (int i = 0; i < RacingWrites; ++i)
+        EXPECT_TRUE(WriteNormalsCache(file, scene.scene));
 }
 
 // A writer killed anywhere in the middle of a cache leaves the earlier cache whole (or no
@@ -419,4 +447,41 @@ TEST_F(NormalsCache, AWriterKilledMidWriteLeavesTheOldCacheOrNone)
         }
         EXPECT_TRUE(fs::exists(cacheFile));
     }
+}
+
+// Two processes writing the same cache at once (two shows started from one folder, or
+// tests run side by side) each write a file of their own: the cache that stays is one
+// writer's whole file, never a mix of both, and no temporary file is left.
+TEST_F(NormalsCache, WritersRacingForOneCacheLeaveOneWholeCache)
+{
+    const std::string start = (folder / "start").string();
+    std::vector<pid_t> children;
+    for (const char* generation : {"3", "4"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv(WriterFileVariable, cacheFile.c_str(), 1);
+            ::setenv(WriterGenerationVariable, generation, 1);
+            ::setenv(WriterStartVariable, start.c_str(), 1);
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devNull, STDOUT_FILENO);
+            ::execl("/proc/self/exe", "writer", "--gtest_filter=NormalsCacheWriter.DISABLED_WritesItsGenerationRepeatedly",
+                    "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    std::ofstream(start).put('\n');
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    WriterScene reader(0.0f);
+    ASSERT_TRUE(ReadNormalsCache(cacheFile, reader.scene));
+    const float generation = reader.Generation();
+    EXPECT_TRUE(generation == 3.0f || generation == 4.0f) << "a mixed cache, generation " << generation;
+    EXPECT_TRUE(LeftoverTemporaries().empty());
 }

@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(ShowPartsFrames, OpeningShowsItsEmblemAndStripsThenFadesToBlack)
+TEST_F(ShowPartsFrames, OpeningShowsItsEmblemAndStripsThenTheEmblemFadesToBlack)
 {
     if (!std::filesystem::exists("data/geometry/begin.3ds")) GTEST_SKIP() << "no generated begin.3ds";
     auto* part = Build<OpeningPart>(0, 11000);
@@ -56,8 +56,16 @@ TEST_F(ShowPartsFrames, OpeningShowsItsEmblemAndStripsThenFadesToBlack)
             EXPECT_GT(brightest, 110u) << "the emblem in the middle";
         }
     }
+    // The fade lays black over the emblem and its glow (the glow's mesh covers only where its picture is lit, so
+    // the ten grown echoes stay cheap; the strips round the frame stay until the cut).
     RunTo(part, 10999, 100);
-    EXPECT_LT(MeanLevel(Pixels()), 1.0) << "black at the end";
+    double emblem = 0;
+    for (int y = 140; y < 340; ++y)
+        for (int x = 220; x < 420; ++x) {
+            const uint32_t p = Pixel(x, y);
+            emblem += std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF});
+        }
+    EXPECT_LT(emblem / (200.0 * 200.0), 1.0) << "the emblem black at the end";
 }
 
 TEST_F(ShowPartsFrames, HallIsLitAndComposed)

@@ -163,20 +163,26 @@ TEST_F(HellSceneTest, PoolIsAFineFlatDiscCentredOnItsPivot)
         EXPECT_EQ(v[i].position.y, 0.0f);
     }
     EXPECT_EQ(centres, 1) << "one vertex on the ripple's centre";
-    EXPECT_GT(rim, 14.0f);
-    EXPECT_LE(rim, 15.0f);
+    EXPECT_NEAR(rim, makedata::BloodRadius, 1e-3f);
     float longest = 0.0f;
     const Face* f = g->GetFaces(0);
     for (dword i = 0; i < g->FaceCount(0); ++i)
         for (int k = 0; k < 3; ++k) {
             const Vector3 a = v[f[i].indices[k]].position, b = v[f[i].indices[(k + 1) % 3]].position;
-            const float edge = std::max(std::fabs(a.x - b.x), std::fabs(a.z - b.z));  // a cell's side
+            const float edge = (a - b).Length();
             longest = std::max(longest, edge);
         }
-    EXPECT_LT(longest, 0.4f);
-    // Faces up, so the spot above lights it.
-    const Vector3 a = v[f[0].indices[0]].position, b = v[f[0].indices[1]].position, c = v[f[0].indices[2]].position;
-    EXPECT_GT((b - a).Cross(c - a).y * 1.0f, 0.0f) << "the pool faces the light above";
+    EXPECT_LE(longest, makedata::BloodCell);
+    // Every face up, so the spot above lights it, and the faces tile the disc without overlap: their areas add
+    // up to the area of the polygon of the outer ring.
+    float area = 0.0f;
+    for (dword i = 0; i < g->FaceCount(0); ++i) {
+        const Vector3 a = v[f[i].indices[0]].position, b = v[f[i].indices[1]].position, c = v[f[i].indices[2]].position;
+        const float up = (b - a).Cross(c - a).y;
+        EXPECT_GT(up, 0.0f) << "face " << i << " faces away from the light above";
+        area += 0.5f * up;
+    }
+    EXPECT_NEAR(area, 3.14159265f * makedata::BloodRadius * makedata::BloodRadius, 0.01f * area);
 }
 
 TEST_F(HellSceneTest, Lib3dsReadsTheSameObjects)

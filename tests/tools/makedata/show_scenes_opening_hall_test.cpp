@@ -9,6 +9,7 @@
 #include "headers/3dari/path.h"
 #include "headers/3dari/scene.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/image_file.h"
 #include "tools/makedata/scenes/hall.h"
 #include "tools/makedata/scenes/opening.h"
 #include "tests/tools/makedata/headless_engine.h"
@@ -18,7 +19,9 @@
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -55,6 +58,66 @@ protected:
         return scene;
     }
 
+    // (b - a) x (c - a) in the plane: positive when a, b, c turn counter-clockwise.
+    static float Cross2(const Vector2& a, const Vector2& b, const Vector2& c)
+    {
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    }
+    static Vector2 Plane(const Vertex& v) { return Vector2(v.position.x, v.position.y); }
+
+    // The face of `mesh` holding point q, with its barycentric weights; `uv` picks texture or plane space.
+    static bool Locate(const Mesh* mesh, const Vector2& q, bool uv, const Face** hit, float w[3])
+    {
+        const GeometryBuffer* g = mesh->Geometry();
+        const Vertex* v = g->GetVertices(0);
+        for (dword f = 0; f < g->FaceCount(0); ++f) {
+            const Face& face = g->GetFaces(0)[f];
+            Vector2 c[3];
+            for (int k = 0; k < 3; ++k) c[k] = uv ? v[face.indices[k]].texCoords[0] : Plane(v[face.indices[k]]);
+            const float area = Cross2(c[0], c[1], c[2]);
+            if (area == 0.0f) continue;
+            w[0] = Cross2(c[1], c[2], q) / area, w[1] = Cross2(c[2], c[0], q) / area, w[2] = Cross2(c[0], c[1], q) / area;
+            if (w[0] >= -1e-4f && w[1] >= -1e-4f && w[2] >= -1e-4f) {
+                *hit = &face;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Texels of `picture` (as mapped on `mesh`) brighter than the black of its compression noise, counted in `lit`;
+    // returns how many of them fall, on the plane z = 0 in world units, outside `cover`. Meshes unrotated, unscaled.
+    // With `cover` the mesh itself, every texel of the picture counts, on the mesh or not.
+    int UncoveredLitTexels(const Mesh* mesh, const Mesh* cover, const std::string& picture, int& lit)
+    {
+        gfx::Image image;
+        std::string reason;
+        EXPECT_TRUE(gfx::LoadImageFile((folder / "textures" / picture).string(), &image, &reason)) << reason;
+        const Vertex* v = mesh->Geometry()->GetVertices(0);
+        const Matrix4 world = mesh->WorldMatrix(), coverWorld = cover->WorldMatrix();
+        int uncovered = 0;
+        lit = 0;
+        for (std::uint32_t y = 0; y < image.height; ++y)
+            for (std::uint32_t x = 0; x < image.width; ++x) {
+                const std::uint32_t p = image.At(x, y);
+                if (std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}) <= 3) continue;
+                const Face* face = nullptr;
+                float w[3];
+                const bool onMesh = Locate(mesh, Vector2((x + 0.5f) / image.width, (y + 0.5f) / image.height), true, &face, w);
+                if (!onMesh && mesh != cover) continue;  // another mesh's share of the picture
+                ++lit;
+                if (!onMesh) {
+                    ++uncovered;
+                    continue;
+                }
+                Vector2 q;
+                for (int k = 0; k < 3; ++k) q = q + Plane(v[face->indices[k]]) * w[k];
+                q = q + Vector2(world.m[3][0] - coverWorld.m[3][0], world.m[3][1] - coverWorld.m[3][1]);
+                if (!Locate(cover, q, false, &face, w)) ++uncovered;
+            }
+        return uncovered;
+    }
+
     // lib3ds reads the same meshes (and paths, as meshes without faces) with the same counts.
     void ExpectLib3dsAgrees(const std::string& name, Scene* ours)
     {
@@ -89,7 +152,7 @@ bool OpeningAndHallScenes::written = false;
 std::string OpeningAndHallScenes::writeError;
 Engine* OpeningAndHallScenes::engine = nullptr;
 
-TEST_F(OpeningAndHallScenes, OpeningHasEveryNameFacingItsCameraAndAGlowSquareThatFillsTheView)
+TEST_F(OpeningAndHallScenes, OpeningHasEveryNameFacingItsCameraAndAGlowMeshHuggingItsPicture)
 {
     Scene* scene = Load("begin");
     ASSERT_NE(scene, nullptr);
@@ -115,22 +178,74 @@ TEST_F(OpeningAndHallScenes, OpeningHasEveryNameFacingItsCameraAndAGlowSquareTha
     EXPECT_FLOAT_EQ(d.g, d.b);
     EXPECT_LE(d.r, 0.5f);
 
-    // The glow square on the emblem's plane reaches past the view's edges at its distance.
-    Mesh* glow = scene->FindMesh("VolumeLogo");
-    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-    const Matrix4 world = glow->WorldMatrix();
-    for (dword i = 0; i < glow->Geometry()->VertexCount(0); ++i) {
-        Vector3 p = glow->Geometry()->GetVertices(0)[i].position;
-        p.TransformPoint(world);
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    // The glow is drawn up to ten times, grown nearly threefold, so its mesh must cover every lit texel of its
+    // picture (or the echoes lose light at a hard edge) and not much more (or every echo fills the screen). Its
+    // fade lays black over the emblem, so it covers every lit texel of the logo's halves too.
+    const Mesh* glow = scene->FindMesh("VolumeLogo");
+    EXPECT_EQ(glow->WorldMatrix().m[0][0], 1.0f);
+    int glowLit = 0;
+    EXPECT_EQ(UncoveredLitTexels(glow, glow, "opening/emblem_glow.jpg", glowLit), 0);
+    for (const char* name : {"LogoT", "LogoB"}) {
+        int lit = 0;
+        EXPECT_EQ(UncoveredLitTexels(scene->FindMesh(name), glow, "opening/emblem.jpg", lit), 0) << name;
+        EXPECT_GT(lit, 1000) << name;
     }
-    const float distance = -camera->GetPosition().z;
-    const float halfHeight = distance * std::tan(camera->fov * 0.5f);
-    const float halfWidth = distance * std::tan(camera->fov * 1.33333325f * 0.5f);
-    EXPECT_LT(maxY - minY, 4 * halfHeight) << "not absurdly large either";
-    EXPECT_GE(std::min(-minY, maxY), halfHeight);
-    EXPECT_GE(std::min(-minX, maxX), halfWidth);
+    const GeometryBuffer* g = glow->Geometry();
+    const Vertex* v = g->GetVertices(0);
+    float meshArea = 0;
+    for (dword f = 0; f < g->FaceCount(0); ++f) {
+        const Face& face = g->GetFaces(0)[f];
+        meshArea += 0.5f * std::fabs(Cross2(Plane(v[face.indices[0]]), Plane(v[face.indices[1]]), Plane(v[face.indices[2]])));
+    }
+    // World units per texel of the glow picture, from the first face's extent in position and in texture space.
+    const Face& first = g->GetFaces(0)[0];
+    const Vector2 e = Plane(v[first.indices[1]]) - Plane(v[first.indices[0]]);
+    const Vector2 eUv = v[first.indices[1]].texCoords[0] - v[first.indices[0]].texCoords[0];
+    const float unitsPerTexel = std::hypot(e.x, e.y) / (std::hypot(eUv.x, eUv.y) * 256.0f);
+    const float litArea = float(glowLit) * unitsPerTexel * unitsPerTexel;
+    EXPECT_LT(meshArea, 1.5f * litArea) << "the glow's mesh covers much that its picture leaves black";
     ExpectLib3dsAgrees("begin", scene);
+}
+
+TEST_F(OpeningAndHallScenes, HallCameraFlightsKeepClearOfTheFires)
+{
+    // A camera passing through a fire's crossed quads fills the frame with the flame, drawn additively: the
+    // picture washes out orange. Every flight keeps its distance from every fire's box.
+    Scene* scene = Load("scene2");
+    ASSERT_NE(scene, nullptr);
+    struct Box {
+        Vector3 lo, hi;
+    };
+    std::vector<Box> fires;
+    for (int i = 0; i < 16; ++i) {
+        const std::string name = "Fire" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        const Mesh* fire = scene->FindMesh(name.c_str());
+        ASSERT_NE(fire, nullptr) << name;
+        Box b{Vector3(1e9f, 1e9f, 1e9f), Vector3(-1e9f, -1e9f, -1e9f)};
+        const Matrix4 world = fire->WorldMatrix();
+        for (dword k = 0; k < fire->Geometry()->VertexCount(0); ++k) {
+            Vector3 p = fire->Geometry()->GetVertices(0)[k].position;
+            p.TransformPoint(world);
+            b.lo = Vector3(std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z));
+            b.hi = Vector3(std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z));
+        }
+        fires.push_back(b);
+    }
+    for (const char* name : {"cpath01", "cpath02", "cpath03"}) {
+        Path* path = scene->FindPath(name);
+        ASSERT_NE(path, nullptr) << name;
+        float nearest = 1e9f;
+        for (int k = 0; k <= 2000; ++k) {
+            const Vector3 p = path->Evaluate(float(k) / 2000.0f);
+            for (const Box& b : fires) {
+                const float dx = std::max({b.lo.x - p.x, 0.0f, p.x - b.hi.x});
+                const float dy = std::max({b.lo.y - p.y, 0.0f, p.y - b.hi.y});
+                const float dz = std::max({b.lo.z - p.z, 0.0f, p.z - b.hi.z});
+                nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
+        }
+        EXPECT_GE(nearest, 30.0f) << name << " passes this close to a fire";
+    }
 }
 
 TEST_F(OpeningAndHallScenes, HallHasEveryNameAsItsKindAndMirrorReadyPivots)

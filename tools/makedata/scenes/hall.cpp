@@ -173,7 +173,7 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
 
     // ---- Cameras first: "Camera01" is the scene's first camera. ----
     scene.AddCamera("Camera01", {0, 230, -1150}, {0, 190, -600}, 24.0f);
-    scene.AddCamera("Camera02", {-300, 150, 400}, SphereCentre, 28.0f);
+    scene.AddCamera("Camera02", {-120, 150, 300}, SphereCentre, 28.0f);
     scene.AddCamera("Camera03", {250, 120, 980}, SphereCentre, 24.0f);
     // Half its orbit radius from the sphere (the part doubles the distance), on the apse side: the spins turn it
     // by about 1.4 and 3.6 radians, which keeps it inside the nave.
@@ -315,7 +315,8 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
     // ---- Paths: the camera flights, smooth through their points. ----
     scene.AddPath("cpath01", {{0, 230, -1150}, {-120, 200, -760}, {110, 170, -300}, {-60, 190, 120}, {0, 230, 420}});
     scene.AddPath("ctarget01", {{0, 190, -600}, {0, 140, -150}, {40, 120, 250}, {0, 200, 650}, SphereCentre});
-    scene.AddPath("cpath02", {{-300, 150, 400}, {-100, 120, 440}, {100, 120, 440}, {300, 150, 400}});
+    // Across the nave before the altar, between the rows of braziers and clear of their fires.
+    scene.AddPath("cpath02", {{-120, 150, 300}, {-40, 130, 330}, {40, 130, 330}, {120, 150, 300}});
     scene.AddPath("cpath03", {{250, 120, 980}, {320, 420, 420}, {120, 760, -150}, {-150, 620, -700}, {-60, 300, -1100}});
     scene.AddPath("ctarget03", {SphereCentre, {0, 60, 250}, {0, 0, -260}, {0, 60, -820}, {0, 200, -200}});
     return scene.Write(outDir, error);

@@ -19,7 +19,8 @@ constexpr float Pi = 3.14159265f;
 
 // Where things are, world units, Y up, the pool's centre at the origin.
 constexpr float CaveRadius = 205.0f;     // the floor's edge, where the wall starts
-const Vector3 RingCentre(0.0f, 72.0f, 0.0f);  // the rings' common pivot
+const Vector3 RingCentre(0.0f, 50.0f, 0.0f);  // the rings' common pivot, the largest ring's reach over the pool
+constexpr float RimWidth = 7.0f;         // the stone lip round the pool, from the blood's edge out
 constexpr float BoxOrbit = 90.0f;        // distance of the blocks from the vertical axis through the pool
 constexpr float BoxSize = 20.0f;
 
@@ -47,7 +48,9 @@ float FloorHeight(float x, float z)
 {
     const float r = std::sqrt(x * x + z * z);
     const float roll = 5.0f * Fbm(x / 60.0f + 8.0f, z / 60.0f + 8.0f, 64, 64, 7, {3, 0.5f});
-    const float away = std::clamp((r - 24.0f) / 40.0f, 0.0f, 1.0f);
+    // Under the pool the floor lies deeper than the ripple's lowest trough (1.5 at the centre).
+    if (r < BloodRadius) return -2.5f;
+    const float away = std::clamp((r - BloodRadius - RimWidth - 3.0f) / 40.0f, 0.0f, 1.0f);
     const float lip = std::clamp((r - 150.0f) / 55.0f, 0.0f, 1.0f);
     return -0.6f + away * (1.0f + roll) + 10.0f * lip * lip;
 }
@@ -136,41 +139,73 @@ Model RockColumns()
     return columns;
 }
 
-// The raised stone lip round the pool; its inner wall reaches below the blood.
+// The raised stone lip round the pool. Both its walls reach down to the floor under the pool; the inner wall
+// meets the blood just inside its edge, so the edge is hidden by the stone at every height of the ripple there.
 Model PoolRim()
 {
+    const float r = BloodRadius;
     // Walked from the outside in, so the outer wall faces out, the top up and the inner wall the pool.
-    Model rim = Lathe({{21.0f, -0.8f}, {20.2f, 1.0f}, {18.6f, 1.9f}, {15.8f, 1.8f}, {14.6f, 1.0f}, {14.3f, -0.8f}}, 48);
-    rim.ScaleUv(Vector2(3.0f, 1.0f));
+    Model rim = Lathe({{r + RimWidth, -3.0f},
+                       {r + RimWidth - 0.8f, 1.0f},
+                       {r + RimWidth - 2.4f, 1.9f},
+                       {r + 1.6f, 1.8f},
+                       {r + 0.2f, 1.0f},
+                       {r - 0.8f, -3.0f}},
+                      64);
+    rim.ScaleUv(Vector2(6.0f, 1.0f));
     return rim;
 }
 
-// The pool: square cells of side BloodCell inside a circle of BloodRadius, one vertex exactly at the centre.
+// The pool: rings of vertices round one vertex exactly at the centre, as the ripple depends on the distance from
+// the centre alone. Rings close together where the waves are high (near the centre), further apart outside;
+// the number of vertices round a ring doubles as the rings widen, so no edge is longer than BloodCell.
 Model BloodPool()
 {
-    const int half = int(std::ceil(BloodRadius / BloodCell));
-    const int n = 2 * half + 1;  // vertices a row
     Model pool;
-    std::vector<int> index(size_t(n) * size_t(n), -1);
-    auto inside = [&](int i, int j) {
-        const float x = float(i - half) * BloodCell, z = float(j - half) * BloodCell;
-        return x * x + z * z <= BloodRadius * BloodRadius;
+    const auto uv = [](float x, float z) {
+        return Vector2(0.5f + x / (2.0f * BloodRadius), 0.5f - z / (2.0f * BloodRadius));
     };
-    auto vertex = [&](int i, int j) {
-        int& k = index[size_t(j) * size_t(n) + size_t(i)];
-        if (k < 0) {
-            const float x = float(i - half) * BloodCell, z = float(j - half) * BloodCell;
-            k = pool.AddVertex(Vector3(x, 0.0f, z), Vector2(0.5f + x / (2.0f * BloodRadius), 0.5f - z / (2.0f * BloodRadius)));
-        }
-        return k;
+    std::vector<float> radii;
+    // The first ring at 1: the ripple's height falls as 1/r, and a closer ring would stand as a spike.
+    for (float r = 1.0f; r < BloodRadius - 1e-3f; r += r < 6.0f ? 0.35f : 0.7f) radii.push_back(r);
+    radii.push_back(BloodRadius);
+
+    // Faces up: corners turning so that (b - a) x (c - a) points along +y.
+    const auto face = [&](int a, int b, int c) {
+        const Vector3 pa = pool.vertices[a].position, pb = pool.vertices[b].position, pc = pool.vertices[c].position;
+        if ((pb - pa).Cross(pc - pa).y > 0.0f) pool.AddTriangle(a, b, c);
+        else pool.AddTriangle(a, c, b);
     };
-    for (int j = 0; j + 1 < n; ++j)
-        for (int i = 0; i + 1 < n; ++i) {
-            // A cell whose corners are all in the circle: the rim's inner wall hides the stepped edge.
-            if (!inside(i, j) || !inside(i + 1, j) || !inside(i, j + 1) || !inside(i + 1, j + 1)) continue;
-            // Corners seen clockwise from above: -x,+z then +x,+z then +x,-z then -x,-z.
-            pool.AddQuad(vertex(i, j + 1), vertex(i + 1, j + 1), vertex(i + 1, j), vertex(i, j));
+    std::vector<int> inner = {pool.AddVertex(Vector3(), uv(0.0f, 0.0f))};
+    int innerCount = 1;
+    for (float r : radii) {
+        int count = 12;
+        while (2.0f * Pi * r / float(count) > 0.95f) count *= 2;  // with the rings' 0.7 apart, edges under BloodCell
+        std::vector<int> ring;
+        for (int k = 0; k < count; ++k) {
+            const float a = 2.0f * Pi * float(k) / float(count);
+            const float x = r * std::cos(a), z = r * std::sin(a);
+            ring.push_back(pool.AddVertex(Vector3(x, 0.0f, z), uv(x, z)));
         }
+        if (innerCount == 1) {
+            for (int k = 0; k < count; ++k) face(inner[0], ring[k], ring[(k + 1) % count]);
+        } else {
+            // Zip the two rings together by angle: each step advances the ring whose next vertex comes first.
+            int i = 0, j = 0;
+            while (i < innerCount || j < count) {
+                const float nextInner = float(i + 1) / float(innerCount), nextOuter = float(j + 1) / float(count);
+                if (j < count && (i >= innerCount || nextOuter <= nextInner)) {
+                    face(inner[i % innerCount], ring[j], ring[(j + 1) % count]);
+                    ++j;
+                } else {
+                    face(inner[i], ring[j % count], inner[(i + 1) % innerCount]);
+                    ++i;
+                }
+            }
+        }
+        inner = ring;
+        innerCount = count;
+    }
     return pool;
 }
 
@@ -207,27 +242,32 @@ SceneBuilder BuildHellScene()
     scene.AddMaterial(MaterialSpec("cave rock", {0.85f, 0.6f, 0.55f}).Texture("hell/rock.jpg"));
     scene.AddMaterial(MaterialSpec("lava floor", {0.9f, 0.7f, 0.6f}).Texture("hell/lavafloor.jpg").Glowing(0.5f));
     scene.AddMaterial(MaterialSpec("rim stone", {0.9f, 0.75f, 0.7f}).Texture("hell/rim.jpg"));
+    // The pool burns: it glows by itself, so it reads from across the cavern, and the spot's highlights run on
+    // its ripples.
     scene.AddMaterial(MaterialSpec("blood", {1.0f, 1.0f, 1.0f})
                           .Texture("hell/blood.jpg")
                           .Ambient({0.6f, 0.2f, 0.2f})
-                          .Shiny({1.0f, 0.8f, 0.7f}, 30, 1.0f));
+                          .Shiny({1.0f, 0.8f, 0.6f}, 30, 1.0f)
+                          .Glowing(0.6f));
     scene.AddMaterial(
         MaterialSpec("iron", {0.8f, 0.7f, 0.65f}).Texture("hell/iron.jpg").Shiny({0.5f, 0.35f, 0.3f}, 20).Glowing(0.5f));
     scene.AddMaterial(MaterialSpec("burning ring", {1.0f, 0.8f, 0.7f}).Texture("hell/ring.jpg").Glowing(0.8f).SeeThrough(0.15f));
     scene.AddMaterial(MaterialSpec("helper", {0.2f, 0.8f, 0.2f}));
 
-    // The path camera first: the part flies it along "CamPath" and keeps its target.
+    // The path camera first: the part flies it along "CamPath" and keeps its target, between the pool and the
+    // rings' pivot, with a lens wide enough to hold the whole of the rings from inside the blocks' orbit.
     // Seven legs of about 4.3 s each: down from high above the far side, round the cavern outside the blocks'
-    // orbit, in under them while they are at the top of their bob (about 14 s), and low round the pool's edge.
+    // orbit, in under them while they are at the top of their bob (about 14 s), and low round the pool inside
+    // their orbit, outside the rings' reach.
     const std::vector<Vector3> flight = {
-        {-40.0f, 125.0f, -140.0f}, {60.0f, 100.0f, -125.0f}, {125.0f, 70.0f, -45.0f}, {115.0f, 45.0f, 50.0f},
-        {35.0f, 22.0f, 52.0f},     {-25.0f, 12.0f, 45.0f},   {-46.0f, 16.0f, -10.0f}, {-22.0f, 30.0f, -46.0f},
+        {-40.0f, 125.0f, -140.0f}, {60.0f, 100.0f, -125.0f}, {125.0f, 70.0f, -45.0f}, {98.0f, 58.0f, 48.0f},
+        {40.0f, 32.0f, 50.0f},     {-40.0f, 24.0f, 50.0f},   {-63.0f, 20.0f, -12.0f}, {-38.0f, 28.0f, -50.0f},
     };
-    const Vector3 lookAt(0.0f, 16.0f, 0.0f);
-    scene.AddCamera("Camera01", flight.front(), lookAt, 28.0f);
+    const Vector3 lookAt(0.0f, 42.0f, 0.0f);
+    scene.AddCamera("Camera01", flight.front(), lookAt, 22.0f);
     // The credits are read over these two: low across the pool up to the rings, and down on to the pool.
-    scene.AddCamera("Camera02", Vector3(-46.0f, 6.0f, -30.0f), Vector3(0.0f, 38.0f, 0.0f), 30.0f);
-    scene.AddCamera("Camera03", Vector3(42.0f, 56.0f, 50.0f), Vector3(0.0f, 0.0f, 0.0f), 35.0f);
+    scene.AddCamera("Camera02", Vector3(-52.0f, 8.0f, -34.0f), Vector3(0.0f, 45.0f, 0.0f), 22.0f);
+    scene.AddCamera("Camera03", Vector3(58.0f, 60.0f, 66.0f), Vector3(0.0f, 28.0f, 0.0f), 22.0f);
     scene.AddPath("CamPath", flight);
 
     // Lights. The pool's spot first, so the scene sends it as device light 0 like the part does for the pool.
@@ -258,7 +298,7 @@ SceneBuilder BuildHellScene()
     }
 
     // The rings, one inside another on one pivot, with identity frames: the part's turns are about the pivot.
-    const float radii[5] = {17.0f, 21.5f, 26.0f, 30.5f, 35.0f};
+    const float radii[5] = {13.0f, 16.5f, 20.0f, 23.5f, 27.0f};
     for (int i = 0; i < 5; ++i) {
         scene.AddLocalMesh("Tube0" + std::to_string(i + 1), BurningRing(radii[i], 1.2f + 0.05f * float(i), 2 + i / 2),
                            {"burning ring"}, MeshFrame::At(RingCentre));

@@ -257,7 +257,8 @@ Image PaintBurningRing(Lettering& lettering)
     return img;
 }
 
-// Thick dark blood: almost black red with slow swirls, so the light on it carries the ripples.
+// Burning blood: dark red with slow swirls of orange fire and a few yellow-hot veins, so the pool glows and the
+// light on it carries the ripples.
 Image PaintBlood()
 {
     const int n = 256;
@@ -266,7 +267,9 @@ Image PaintBlood()
         for (int x = 0; x < n; ++x) {
             const float warp = Fbm(Nx(x, n, 4), Nx(y, n, 4), 4, 4, 111, {4, 0.5f});
             const float swirl = 0.5f + 0.5f * Fbm(Nx(x, n, 4) + 1.5f * warp, Nx(y, n, 4) - 1.5f * warp, 4, 4, 113, {5, 0.55f});
-            Rgba c = Mix(Rgba(0.16f, 0.005f, 0.01f), Rgba(0.42f, 0.02f, 0.03f), swirl);
+            const float vein = 1.0f - std::fabs(Fbm(Nx(x, n, 6) - warp, Nx(y, n, 6) + warp, 6, 6, 117, {4, 0.5f}));
+            Rgba c = Mix(Rgba(0.30f, 0.02f, 0.01f), Rgba(0.85f, 0.22f, 0.03f), SmoothStep(0.3f, 0.8f, swirl));
+            c = Mix(c, Rgba(1.0f, 0.75f, 0.25f), 0.8f * SmoothStep(0.86f, 0.97f, vein));
             c.a = 1.0f;
             img.At(x, y) = c;
         }

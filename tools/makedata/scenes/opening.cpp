@@ -18,6 +18,8 @@ constexpr float Pi = 3.14159265f;
 constexpr float CameraDistance = 200.0f;
 constexpr float EmblemHalf = 32.0f;
 constexpr float GlowHalf = 80.0f;
+// The glow picture is black beyond this distance from its centre (the emblem's outer ring, blurred).
+constexpr float GlowReach = 32.5f;
 
 const Rgba Bone(0.95f, 0.9f, 0.82f);
 
@@ -31,6 +33,27 @@ Model FacingQuad(float x0, float x1, float y0, float y1, float z, float u0, floa
     const int c = m.AddVertex({x1, y0, z}, {u1, v1});
     const int d = m.AddVertex({x0, y0, z}, {u0, v1});
     m.AddQuad(a, b, c, d);
+    return m;
+}
+
+// A flat disc on the plane z facing the camera (-z): a fan of `segments` triangles around the centre. The
+// texture is laid as on a FacingQuad of half size `pictureHalf` centred on the disc, so the disc shows the
+// middle of the picture.
+Model FacingDisc(float radius, int segments, float z, float pictureHalf)
+{
+    Model m;
+    auto uv = [&](float x, float y) {
+        return Vector2((x + pictureHalf) / (2.0f * pictureHalf), (pictureHalf - y) / (2.0f * pictureHalf));
+    };
+    const int centre = m.AddVertex({0.0f, 0.0f, z}, uv(0.0f, 0.0f));
+    std::vector<int> rim;
+    for (int i = 0; i < segments; ++i) {
+        // Clockwise seen from the camera, like the quads: the angle falls.
+        const float a = Pi * 0.5f - 2.0f * Pi * float(i) / float(segments);
+        const float x = radius * std::cos(a), y = radius * std::sin(a);
+        rim.push_back(m.AddVertex({x, y, z}, uv(x, y)));
+    }
+    for (int i = 0; i < segments; ++i) m.AddTriangle(centre, rim[i], rim[(i + 1) % segments]);
     return m;
 }
 
@@ -239,7 +262,9 @@ bool WriteOpeningScene(const std::string& outDir, std::string& error)
     // The emblem's halves share one picture: each shows its own half of it.
     scene.AddMesh("LogoT", FacingQuad(-EmblemHalf, EmblemHalf, 0, EmblemHalf, 0, 0, 1, 0, 0.5f), std::vector<std::string>{"Emblem"});
     scene.AddMesh("LogoB", FacingQuad(-EmblemHalf, EmblemHalf, -EmblemHalf, 0, 0, 0, 1, 0.5f, 1), std::vector<std::string>{"Emblem"});
-    scene.AddMesh("VolumeLogo", FacingQuad(-GlowHalf, GlowHalf, -GlowHalf, GlowHalf, 0, 0, 1, 0, 1), std::vector<std::string>{"EmblemGlow"});
+    // The glow's echoes are drawn up to ten times, grown to nearly three times this size, so its mesh covers only
+    // where the glow picture is not black: each echo then fills about as many pixels as it lights.
+    scene.AddMesh("VolumeLogo", FacingDisc(GlowReach, 32, 0, GlowHalf), std::vector<std::string>{"EmblemGlow"});
     scene.AddMesh("Plane01", FacingQuad(-300, 300, -300, 300, 400, 0, 1, 0, 1), std::vector<std::string>{"Backdrop"});
     return scene.Write(outDir, error);
 }
