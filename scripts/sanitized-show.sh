@@ -4,7 +4,7 @@
 # (no frames, no video): the run is the check. Prints the capture's summary and its time.
 # Exits 0 when the capture ended as usual and no sanitizer said anything, 1 on any report or failure, 2 when the
 # build is missing or not sanitized.
-# Usage: scripts/sanitized-show.sh BUILD_DIR        (SHOW_FPS=N frames per demo second, default 5)
+# Usage: scripts/sanitized-show.sh BUILD_DIR        (SHOW_FPS=N frames per demo second, default 10)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -ne 1 ]; then
@@ -21,14 +21,12 @@ if ! grep -q __asan_init "$capture"; then
   echo "sanitized-show: $capture is not built with the sanitizers (-DVORN_SANITIZE=ON)" >&2
   exit 2
 fi
-fps=${SHOW_FPS:-5}
+fps=${SHOW_FPS:-10}
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 export VORN_HEADLESS=1 VORN_GL_CHECKS=1
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+source "$root/scripts/sanitizer-env.sh"
 
 start=$(date +%s)
 (cd "$show" && ./vorn-capture --size 160x120 --fps "$fps") 2> "$log"
