@@ -4,6 +4,7 @@
 
 #include "demo/application.h"
 #include "demo/demo.h"
+#include "demo/draw_setup_cache.h"
 #include "demo/loading_screen.h"
 #include "demo/parts/candle_part.h"
 #include "demo/parts/finale_part.h"
@@ -90,6 +91,8 @@ bool StartUp()
     LoadingScreen loading(engine);
     loading.Build();
     loading.Show(pictures[0]);
+    // The rasteriser's code for every draw set-up that earlier runs met, built while picture 0 shows.
+    PrepareCachedDrawSetups(engine);
 
     // 9. The seven parts in timeline order, each followed by the next progress picture.
     for (int i = 0; i < PartCount; ++i) {
@@ -127,6 +130,7 @@ bool StartUp()
 void ShutDown()
 {
     ShowCursor(true);
+    SaveDrawSetups(application.engine);
     MusicFreeSong(application.song);
     application.song = nullptr;
     MusicClose();

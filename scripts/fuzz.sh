@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of outside input with libFuzzer (Debian's clang, with the address and
-# undefined-behaviour sanitizers): the configuration, scene, normals-cache, picture and song
-# readers, each for FUZZ_SECONDS (default 60) from its seed corpus in fuzz/corpus/<name>/ (the
-# scene reader also from the generated scenes in build/show/data/geometry/ when they exist).
+# undefined-behaviour sanitizers): the configuration, scene, normals-cache, picture, song and
+# draw-set-ups-cache readers, each for FUZZ_SECONDS (default 60) from its seed corpus in
+# fuzz/corpus/<name>/ (the scene reader also from the generated scenes in
+# build/show/data/geometry/ when they exist).
 # New inputs go to build-sanitize/corpus/<name>/, findings to build-sanitize/findings/<name>/.
 # Prints the executions and coverage of each target; exits 1 when any target found a fault.
-# Usage: scripts/fuzz.sh [name...]   (names: settings scene normals picture song)
+# Usage: scripts/fuzz.sh [name...]   (names: settings scene normals picture song drawsetups)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ seconds=${FUZZ_SECONDS:-60}
 # The sanitized build folder of scripts/sanitize.sh: both configure it alike (clang, sanitizers, coverage).
 dir=${FUZZ_DIR:-${SANITIZE_DIR:-build-sanitize}}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(settings scene normals picture song)
+[ ${#targets[@]} -eq 0 ] && targets=(settings scene normals picture song drawsetups)
 
 scripts/deps.sh clang libclang-rt-dev
 # The libFuzzer runtime comes in a package of its own; make sure the compiler finds it.

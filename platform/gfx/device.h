@@ -8,7 +8,8 @@
 //    (the enumerations below); the GL implementation emulates them with generated shaders.
 //  - Owns a back buffer of exactly the configured size (multisampled when asked) with its
 //    depth-stencil surface; Present resolves it to the window, or does nothing but resolve
-//    when headless; then it tells the present observer, if one is installed
+//    when headless, and holds the caller back until the frame before has been drawn;
+//    then it tells the present observer, if one is installed
 //    (present_observer.h). ReadBackBuffer copies the back buffer into memory.
 //  - Textures are 32-bit ARGB in memory (bytes B, G, R, A), any size, with mip levels.
 //    Every texture level and every buffer keeps a CPU copy: Lock hands it out, Unlock
@@ -517,6 +518,17 @@ public:
     // Blocks until the rasteriser has finished every draw sent so far (frame timing). A
     // device that draws as it is called has nothing to wait for and returns at once.
     virtual Result WaitUntilDrawn() { return Result::Ok; }
+    // Draw set-ups (draw_setup.h): what each distinct combination of generated program and pipeline state that
+    // draws have used so far, plus those prepared from a list, as a list of bytes. PrepareDrawSetups draws each
+    // set-up of such a list once, off screen, so that the code a software rasteriser builds for it, and keeps, is
+    // built now (while the show loads) rather than at the first draw that needs it. It leaves the device's
+    // state, its bindings and every target's pixels as they were. A list it cannot read is refused whole with
+    // InvalidCall; an empty one does nothing. A device without such a rasteriser lists and prepares nothing.
+    virtual std::vector<std::uint8_t> DrawSetups() const { return {}; }
+    virtual Result PrepareDrawSetups(const std::vector<std::uint8_t>& list) {
+        (void)list;
+        return Result::Ok;
+    }
     virtual std::uint32_t BackBufferWidth() const = 0;
     virtual std::uint32_t BackBufferHeight() const = 0;
     // Largest point size in pixels that points and sprites reach.

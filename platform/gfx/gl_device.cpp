@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace gfx {
 namespace {
 
@@ -102,14 +106,6 @@ GLenum StencilOperation(std::uint32_t v) {
     case StencilOp::Incr: return GL_INCR_WRAP;
     case StencilOp::Decr: return GL_DECR_WRAP;
     default: return GL_KEEP;
-    }
-}
-
-GLenum AddressMode(std::uint32_t v) {
-    switch (v) {
-    case TextureAddress::Mirror: return GL_MIRRORED_REPEAT;
-    case TextureAddress::Clamp: return GL_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
     }
 }
 
@@ -206,6 +202,7 @@ bool GlDevice::Init(const PresentParameters& p, SDL_Window* sdlWindow, std::stri
     // as one), A8 formats keep it.
     const bool alpha = p.backBufferFormat == Format::A8R8G8B8 || p.backBufferFormat == Format::A1R5G5B5;
     const GLenum colorFormat = alpha ? GL_RGBA8 : GL_RGB8;
+    backColorFormat = colorFormat;
     const GLsizei w = GLsizei(p.backBufferWidth), h = GLsizei(p.backBufferHeight);
     auto storage = [&](GLenum format) {
         if (samples)
@@ -231,6 +228,7 @@ bool GlDevice::Init(const PresentParameters& p, SDL_Window* sdlWindow, std::stri
             return false;
         }
         depthAttachment = HasStencil(p.autoDepthStencilFormat) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        backDepthFormat = depthFormat;
         GL_CHECK(glGenRenderbuffers(1, &backDepth));
         GL_CHECK(glBindRenderbuffer(GL_RENDERBUFFER, backDepth));
         storage(depthFormat);
@@ -379,6 +377,7 @@ void GlDevice::SetDefaultStates() {
 
 GlDevice::~GlDevice() {
     Activate();
+    if (frameFence) glDeleteSync(frameFence);
     for (std::uint32_t s = 0; s < kMaxTextureStages; ++s) SetTexture(s, nullptr);
     SetStreamSource(0, nullptr, 0);
     SetIndices(nullptr, 0);
@@ -490,6 +489,8 @@ Result GlDevice::Present() {
     Activate();
     ResolveBackBuffer();
     if (window) ShowInWindow();
+    PaceFrames();
+    TrimHeap();
     NotifyPresented(*this);
     return Result::Ok;
 }
@@ -516,6 +517,31 @@ void GlDevice::ShowInWindow() {
     state.BindDrawFramebuffer(targetFbo);
     ApplyTargetViewport();
     glStateDirty = true;
+}
+
+void GlDevice::PaceFrames() {
+    // At most one presented frame is still being drawn while the next is built, as a swap chain of two buffers
+    // would allow. Without a window nothing else holds the caller back, and a software rasteriser would queue
+    // frame after frame, each holding its commands and the data of its draws.
+    GLsync previous = frameFence;
+    frameFence = GL_CHECK_VALUE(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    GL_CHECK(glFlush());
+    if (previous) {
+        GL_CHECK(glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0)));
+        GL_CHECK(glDeleteSync(previous));
+    }
+}
+
+void GlDevice::TrimHeap() {
+    // A software rasteriser allocates and frees per frame (command bins, buffer storage), in amounts that follow
+    // the scene; glibc keeps the freed pages resident inside its heap, where they would add up to a resident size
+    // that only grows. Every so many frames they go back to the system (about a millisecond a time here).
+#if defined(__GLIBC__)
+    constexpr std::uint32_t FramesBetween = 32;
+    if (++framesSinceTrim < FramesBetween) return;
+    framesSinceTrim = 0;
+    malloc_trim(0);
+#endif
 }
 
 Result GlDevice::WaitUntilDrawn() {
@@ -965,24 +991,44 @@ void GlDevice::ApplyGlState() {
     glStateDirty = false;
 }
 
-void GlDevice::ApplySampler(std::uint32_t s) {
+SetupStage GlDevice::SamplerSetup(std::uint32_t s) const {
     using namespace TextureStageState;
     const auto& st = stageStates[s];
-    const bool linearMin = st[MinFilter] >= TextureFilter::Linear;
-    GLenum minFilter;
+    SetupStage out{};
+    out.linearMin = st[MinFilter] >= TextureFilter::Linear;
     switch (st[MipFilter]) {
-    case TextureFilter::Point: minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
+    case TextureFilter::Point: out.mipMode = 1; break;
     case TextureFilter::Linear:
-    case TextureFilter::Anisotropic:
-        minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        break;
-    default: minFilter = linearMin ? GL_LINEAR : GL_NEAREST; break;
+    case TextureFilter::Anisotropic: out.mipMode = 2; break;
+    default: out.mipMode = 0; break;
     }
-    const GLenum magFilter = st[MagFilter] >= TextureFilter::Linear ? GL_LINEAR : GL_NEAREST;
-    GL_CHECK(glSamplerParameteri(samplers[s], GL_TEXTURE_MIN_FILTER, GLint(minFilter)));
-    GL_CHECK(glSamplerParameteri(samplers[s], GL_TEXTURE_MAG_FILTER, GLint(magFilter)));
-    GL_CHECK(glSamplerParameteri(samplers[s], GL_TEXTURE_WRAP_S, GLint(AddressMode(st[AddressU]))));
-    GL_CHECK(glSamplerParameteri(samplers[s], GL_TEXTURE_WRAP_T, GLint(AddressMode(st[AddressV]))));
+    out.linearMag = st[MagFilter] >= TextureFilter::Linear;
+    auto wrap = [](std::uint32_t v) -> std::uint8_t {
+        return v == TextureAddress::Mirror ? 1 : (v == TextureAddress::Clamp ? 2 : 0);
+    };
+    out.wrapS = wrap(st[AddressU]);
+    out.wrapT = wrap(st[AddressV]);
+    return out;
+}
+
+namespace {
+
+void ApplySamplerSetup(GLuint sampler, const SetupStage& st) {
+    static const GLenum minFilters[2][3] = {{GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR},
+                                            {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR}};
+    static const GLenum wraps[3] = {GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE};
+    GL_CHECK(glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilters[st.linearMin][st.mipMode])));
+    GL_CHECK(glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GLint(st.linearMag ? GL_LINEAR : GL_NEAREST)));
+    GL_CHECK(glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(wraps[st.wrapS])));
+    GL_CHECK(glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(wraps[st.wrapT])));
+}
+
+bool PowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+}  // namespace
+
+void GlDevice::ApplySampler(std::uint32_t s) {
+    ApplySamplerSetup(samplers[s], SamplerSetup(s));
     samplerDirty[s] = false;
 }
 
@@ -1020,7 +1066,204 @@ Result GlDevice::PrepareDraw(std::uint32_t type) {
     if (glStateDirty) ApplyGlState();
     BindStageTextures();
     state.BindDrawFramebuffer(targetFbo);
+    NoteDrawSetup(type);
     return Result::Ok;
+}
+
+// ---- Draw set-ups ---------------------------------------------------------------------
+
+void GlDevice::NoteDrawSetup(std::uint32_t type) {
+    using namespace RenderState;
+    const auto& rs = renderStates;
+    const bool hasDepth = depthTarget != nullptr;
+    DrawSetup d{};
+    d.key = key;
+    d.primitive = type == PrimitiveType::PointList ? SetupPoints
+                  : (type == PrimitiveType::LineList || type == PrimitiveType::LineStrip) ? SetupLines
+                                                                                            : SetupTriangles;
+    if (targetFlipped) {
+        const GlTexture* t = static_cast<GlSurface*>(colorTarget)->Owner();
+        d.target = t && t->FormatOf() == Format::X8R8G8B8 ? SetupTextureX8 : SetupTexture;
+    }
+    d.depthSurface = hasDepth;
+    d.colorMask = std::uint8_t(rs[ColorWriteEnable] & 0xF);
+    d.depthTest = hasDepth && rs[ZEnable] != 0;
+    if (d.depthTest) {
+        d.depthWrite = rs[ZWriteEnable] != 0;
+        d.depthFunc = SetupByte(rs[ZFunc]);
+    }
+    d.blend = rs[AlphaBlendEnable] != 0;
+    if (d.blend) {
+        d.srcBlend = SetupByte(rs[SrcBlend]);
+        d.destBlend = SetupByte(rs[DestBlend]);
+    }
+    d.stencil = hasDepth && rs[StencilEnable] != 0;
+    if (d.stencil) {
+        d.stencilFunc = SetupByte(rs[StencilFunc]);
+        d.stencilFail = SetupByte(rs[StencilFail]);
+        d.stencilZFail = SetupByte(rs[StencilZFail]);
+        d.stencilPass = SetupByte(rs[StencilPass]);
+        d.stencilReadMask = std::uint8_t(rs[StencilMask] & 0xFF);
+        d.stencilWriteMask = std::uint8_t(rs[StencilWriteMask] & 0xFF);
+    }
+    d.cull = SetupByte(rs[RenderState::CullMode]);
+    for (std::uint32_t s = 0; s < key.stageCount; ++s) {
+        if (!key.stages[s].hasTexture || !textures[s]) continue;
+        SetupStage& st = d.stages[s];
+        st = SamplerSetup(s);
+        const GlTexture& t = *textures[s];
+        st.powerOfTwoWidth = PowerOfTwo(t.Width(0));
+        st.powerOfTwoHeight = PowerOfTwo(t.Height(0));
+        st.singleLevel = t.GetLevelCount() == 1;
+        st.x8Target = t.IsRenderTarget() && t.FormatOf() == Format::X8R8G8B8;
+    }
+    if (haveLastSetup && d == lastSetup) return;
+    lastSetup = d;
+    haveLastSetup = true;
+    setups.insert(d);
+}
+
+std::vector<std::uint8_t> GlDevice::DrawSetups() const {
+    return SerializeDrawSetups(std::vector<DrawSetup>(setups.begin(), setups.end()));
+}
+
+Result GlDevice::PrepareDrawSetups(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return Result::Ok;
+    const std::vector<DrawSetup> list = ParseDrawSetups(bytes);
+    if (list.empty()) return Result::InvalidCall;
+    Activate();
+
+    // Small stand-ins with what the code depends on: the back buffer's formats and samples, a texture
+    // target's format, each texture kind (power-of-two sides or not, one level or a chain, X8 target or not).
+    constexpr GLsizei Side = 4;
+    std::vector<GLuint> renderbuffers, framebuffers;
+    auto renderbuffer = [&](GLenum format, bool multisampled) {
+        GLuint rb = 0;
+        GL_CHECK(glGenRenderbuffers(1, &rb));
+        GL_CHECK(glBindRenderbuffer(GL_RENDERBUFFER, rb));
+        if (multisampled && samples)
+            GL_CHECK(glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(samples), format, Side, Side));
+        else
+            GL_CHECK(glRenderbufferStorage(GL_RENDERBUFFER, format, Side, Side));
+        renderbuffers.push_back(rb);
+        return rb;
+    };
+    GLuint targets[3][2] = {};  // [SetupTarget][depth surface]
+    GlTexture* targetTextures[3] = {};
+    GlTexture* kinds[16] = {};  // by power-of-two width, height, single level, X8 target
+    auto target = [&](const DrawSetup& d) -> GLuint {
+        GLuint& fbo = targets[d.target][d.depthSurface];
+        if (fbo) return fbo;
+        const bool back = d.target == SetupBackBuffer;
+        if (d.depthSurface && (!backDepthFormat || (!back && samples))) return 0;
+        GL_CHECK(glGenFramebuffers(1, &fbo));
+        framebuffers.push_back(fbo);
+        state.BindDrawFramebuffer(fbo);
+        if (back) {
+            GL_CHECK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                               renderbuffer(backColorFormat, true)));
+        } else {
+            GlTexture*& t = targetTextures[d.target];
+            if (!t)
+                GlTexture::Create(this, Side, Side, 1, UsageRenderTarget,
+                                  d.target == SetupTextureX8 ? Format::X8R8G8B8 : Format::A8R8G8B8, Pool::Default, &t);
+            if (!t) return fbo = 0;
+            GL_CHECK(glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->Name(), 0));
+        }
+        if (d.depthSurface)
+            GL_CHECK(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER,
+                                               renderbuffer(backDepthFormat, back)));
+        if (GL_CHECK_VALUE(glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER)) != GL_FRAMEBUFFER_COMPLETE) fbo = 0;
+        return fbo;
+    };
+    auto kind = [&](const SetupStage& st) -> GlTexture* {
+        GlTexture*& t = kinds[st.powerOfTwoWidth | st.powerOfTwoHeight << 1 | st.singleLevel << 2 | st.x8Target << 3];
+        if (!t)
+            GlTexture::Create(this, st.powerOfTwoWidth ? 4 : 3, st.powerOfTwoHeight ? 4 : 3, st.singleLevel ? 1 : 0,
+                              st.x8Target ? UsageRenderTarget : UsageNone,
+                              st.x8Target ? Format::X8R8G8B8 : Format::A8R8G8B8, Pool::Default, &t);
+        return t;
+    };
+
+    std::uint32_t savedStates[kRenderStateCount];
+    std::memcpy(savedStates, renderStates, sizeof savedStates);
+    Surface* savedDepth = depthTarget;
+    const bool savedFlipped = targetFlipped;
+    for (const DrawSetup& d : list) {
+        setups.insert(d);
+        GlTexture* stageTextures[kMaxTextureStages] = {};
+        bool complete = true;
+        for (std::uint32_t s = 0; s < d.key.stageCount; ++s)
+            if (d.key.stages[s].hasTexture && !(stageTextures[s] = kind(d.stages[s]))) complete = false;
+        const GLuint fbo = complete ? target(d) : 0;
+        if (fbo) DrawOffScreen(d, fbo, stageTextures);
+    }
+    std::memcpy(renderStates, savedStates, sizeof savedStates);
+    depthTarget = savedDepth;
+    targetFlipped = savedFlipped;
+
+    for (GlTexture* t : kinds)
+        if (t) t->Release();
+    for (GlTexture* t : targetTextures)
+        if (t) t->Release();
+    for (GLuint fbo : framebuffers) {
+        state.ForgetFramebuffer(fbo);
+        GL_CHECK(glDeleteFramebuffers(1, &fbo));
+    }
+    if (!renderbuffers.empty()) GL_CHECK(glDeleteRenderbuffers(GLsizei(renderbuffers.size()), renderbuffers.data()));
+
+    // Everything the stand-in draws touched is set again from the device's state at the next draw.
+    keyDirty = glStateDirty = transformDirty = lightsDirty = true;
+    program = nullptr;
+    haveLastSetup = false;
+    for (auto& dirty : samplerDirty) dirty = true;
+    for (std::uint32_t g = 0; g < GroupCount; ++g) Touch(UniformGroup(g));
+    state.BindDrawFramebuffer(targetFbo);
+    ApplyTargetViewport();
+    return Result::Ok;
+}
+
+void GlDevice::DrawOffScreen(const DrawSetup& d, GLuint fbo, GlTexture* const* stageTextures) {
+    std::string error;
+    GlProgram* p = programs.Get(d.key, &error);
+    if (!p) return;
+    using namespace RenderState;
+    auto& rs = renderStates;
+    rs[ZEnable] = d.depthTest;
+    rs[ZWriteEnable] = d.depthWrite;
+    rs[ZFunc] = d.depthFunc;
+    rs[AlphaBlendEnable] = d.blend;
+    rs[SrcBlend] = d.srcBlend;
+    rs[DestBlend] = d.destBlend;
+    rs[StencilEnable] = d.stencil;
+    rs[StencilFunc] = d.stencilFunc;
+    rs[StencilFail] = d.stencilFail;
+    rs[StencilZFail] = d.stencilZFail;
+    rs[StencilPass] = d.stencilPass;
+    rs[StencilMask] = d.stencilReadMask;
+    rs[StencilWriteMask] = d.stencilWriteMask;
+    rs[ColorWriteEnable] = d.colorMask;
+    rs[RenderState::CullMode] = d.cull;
+    depthTarget = d.depthSurface ? depthSurface.get() : nullptr;
+    targetFlipped = d.target != SetupBackBuffer;
+    ApplyGlState();
+    for (std::uint32_t s = 0; s < d.key.stageCount; ++s) {
+        if (!stageTextures[s]) continue;
+        ApplySamplerSetup(samplers[s], d.stages[s]);
+        state.BindTexture(s, stageTextures[s]->Name());
+        state.BindSampler(s, samplers[s]);
+    }
+    state.UseProgram(p->name);
+    state.BindDrawFramebuffer(fbo);
+    state.Viewport(0, 0, 4, 4);
+    // One primitive; with no uniforms set it lands on no pixel, but the rasteriser builds its code for the
+    // set-up before it looks at the vertices.
+    static const std::uint8_t vertices[3 * kVertexStride] = {};
+    state.BindVertexArray(streamVao);
+    state.BindArrayBuffer(streamVertexBuffer);
+    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof vertices), vertices, GL_STREAM_DRAW));
+    const GLenum mode = d.primitive == SetupPoints ? GL_POINTS : (d.primitive == SetupLines ? GL_LINES : GL_TRIANGLES);
+    GL_CHECK(glDrawArrays(mode, 0, mode == GL_POINTS ? 1 : (mode == GL_LINES ? 2 : 3)));
 }
 
 Result GlDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
@@ -1073,10 +1316,10 @@ Result GlDevice::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCoun
     const std::size_t bytes = std::size_t(n) * kVertexStride;
     state.BindVertexArray(streamVao);
     state.BindArrayBuffer(streamVertexBuffer);
-    // Orphan the previous contents so the upload never waits for a draw still reading them.
-    streamVertexCapacity = std::max(streamVertexCapacity, bytes);
-    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamVertexCapacity), nullptr, GL_STREAM_DRAW));
-    GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices));
+    // New storage of exactly this size for every draw: the previous contents stay with the draws still reading
+    // them, so the upload never waits for them, and what is held meanwhile is no more than those draws' own
+    // vertices (storage of the largest draw so far for every small one would pile up while frames are queued).
+    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), vertices, GL_STREAM_DRAW));
     GL_CHECK(glDrawArrays(GlPrimitive(type), 0, GLsizei(n)));
     // As on the emulated device, a draw from memory leaves no stream bound.
     SetStreamSource(0, nullptr, 0);
@@ -1111,13 +1354,9 @@ Result GlDevice::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t minInd
     const std::size_t ibytes = std::size_t(n) * indexSize;
     state.BindVertexArray(streamVao);
     state.BindArrayBuffer(streamVertexBuffer);
-    streamVertexCapacity = std::max(streamVertexCapacity, vbytes);
-    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamVertexCapacity), nullptr, GL_STREAM_DRAW));
-    GL_CHECK(glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vbytes), vertices));
+    GL_CHECK(glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vbytes), vertices, GL_STREAM_DRAW));
     GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndexBuffer));
-    streamIndexCapacity = std::max(streamIndexCapacity, ibytes);
-    GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(streamIndexCapacity), nullptr, GL_STREAM_DRAW));
-    GL_CHECK(glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ibytes), indexData));
+    GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ibytes), indexData, GL_STREAM_DRAW));
     GL_CHECK(glDrawElements(GlPrimitive(type), GLsizei(n), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                             nullptr));
     SetStreamSource(0, nullptr, 0);

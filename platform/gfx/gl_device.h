@@ -5,14 +5,17 @@
 // ProgramCache (generating it once), uploads only the uniform groups that changed since
 // that program last drew, applies blending, depth, stencil, culling and the colour mask
 // through the GlStateCache, and draws from the bound buffers or, for the draws from
-// memory, from one streaming buffer that is orphaned before every upload.
+// memory, from one streaming buffer given new storage of exactly each draw's size. Every
+// distinct draw set-up (draw_setup.h) is listed, and a list can be prepared ahead.
 //
 // The back buffer is a framebuffer object of exactly the configured size (multisampled
 // when asked, with the configured depth-stencil format). A texture render target is a
 // framebuffer object over the texture's level 0; drawing into it is flipped in y (with the
 // front face swapped) so that its row 0 is the top row, as the device's texture
 // addressing expects. Present resolves the back buffer and, in a window, blits it scaled
-// to fit with black bars and swaps.
+// to fit with black bars and swaps. It then waits until the frame before is drawn (as a swap
+// chain of two buffers would), so a headless run cannot queue frames without bound, and
+// every 32 frames gives the heap's free pages back to the system.
 //
 // How it fails: see device.h. A program that does not compile (a bug of the generator)
 // fails the draw with DeviceFailed and prints the compiler's log once.
@@ -26,6 +29,7 @@
 #pragma once
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/draw_setup.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/gl_resources.h"
 #include "platform/gfx/gl_state_cache.h"
@@ -96,6 +100,10 @@ public:
 
     Result ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_t* width, std::uint32_t* height) override;
     Result WaitUntilDrawn() override;
+    std::vector<std::uint8_t> DrawSetups() const override;
+    Result PrepareDrawSetups(const std::vector<std::uint8_t>& list) override;
+    // Set-ups met so far (listed or drawn), for tests.
+    std::size_t DrawSetupCount() const { return setups.size(); }
     std::uint32_t BackBufferWidth() const override { return params.backBufferWidth; }
     std::uint32_t BackBufferHeight() const override { return params.backBufferHeight; }
     float MaxPointSize() const override { return maxPointSize; }
@@ -133,9 +141,16 @@ private:
     void ApplyGlState();
     void BindStageTextures();
     void ApplySampler(std::uint32_t stage);
+    SetupStage SamplerSetup(std::uint32_t stage) const;
+    void NoteDrawSetup(std::uint32_t type);
+    void DrawOffScreen(const DrawSetup& setup, GLuint fbo, GlTexture* const* stageTextures);
     void ResolveBackBuffer();
     // Blits the resolved back buffer into the window, scaled to fit with black bars, and swaps.
     void ShowInWindow();
+    // Holds the caller back until the frame before the one just presented is drawn.
+    void PaceFrames();
+    // Gives the heap's free pages back to the system every so many frames.
+    void TrimHeap();
     void ApplyTargetViewport();
     void Touch(UniformGroup group) { ++generation[group]; }
 
@@ -149,6 +164,7 @@ private:
     // The back buffer and its depth-stencil surface.
     GLuint backFbo = 0, backColor = 0, backDepth = 0;
     GLenum depthAttachment = GL_DEPTH_ATTACHMENT;
+    GLenum backColorFormat = GL_RGB8, backDepthFormat = 0;  // formats of the back buffer's renderbuffers
     GLuint resolveFbo = 0, resolveColor = 0;  // single-sampled copy of a multisampled back buffer
     std::unique_ptr<GlSurface> backSurface, depthSurface;
     Surface* colorTarget = nullptr;   // current colour target
@@ -196,7 +212,14 @@ private:
 
     // Draws from memory.
     GLuint streamVao = 0, streamVertexBuffer = 0, streamIndexBuffer = 0;
-    std::size_t streamVertexCapacity = 0, streamIndexCapacity = 0;
+
+    GLsync frameFence = nullptr;  // the last presented frame's end in the command stream
+    std::uint32_t framesSinceTrim = 0;
+
+    // Draw set-ups met: drawn, or prepared from a list.
+    std::unordered_set<DrawSetup, DrawSetupHash> setups;
+    DrawSetup lastSetup{};
+    bool haveLastSetup = false;
 
     std::unordered_set<GlTracked*> tracked;
     std::vector<std::uint8_t> uploadScratch;  // texture uploads in GL's byte order

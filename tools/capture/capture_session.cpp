@@ -114,6 +114,7 @@ void CaptureSession::Presented(gfx::GraphicsDevice& device)
 void CaptureSession::StartupFrame(gfx::GraphicsDevice& device)
 {
     const int64_t n = startupFrames++;
+    if (!plan.memoryFile.empty()) memory.Add("startup-" + std::to_string(n), 0);
     if (!plan.startupFrames || Failed()) return;
     if (ReadBack(device)) WritePng(plan.framesDir + "/startup-" + std::to_string(n) + ".png");
 }
@@ -155,6 +156,9 @@ void CaptureSession::ShowFrame(gfx::GraphicsDevice& device, SteadyClock::time_po
             Fail("cannot write " + plan.timingFile);
     }
 
+    // Frame k * fps is exactly at demo second k.
+    if (inSpan && !plan.memoryFile.empty() && n % plan.fps == 0) memory.Add("show", double(n) / plan.fps);
+
     ++showFrames;
     recorder->SetCurrentFrame(showFrames);
     progress.Update(DemoSeconds(), showFrames, framesWritten);
@@ -168,12 +172,21 @@ void CaptureSession::ShowFrame(gfx::GraphicsDevice& device, SteadyClock::time_po
     }
 }
 
+void CaptureSession::ShowClosed()
+{
+    if (!plan.memoryFile.empty()) memory.Add("end", showFrames > 0 ? double(showFrames - 1) / plan.fps : 0);
+}
+
 bool CaptureSession::Finish(const std::string& wavFile)
 {
     if (timing) {
         bool ok = std::fclose(timing) == 0;
         timing = nullptr;
         if (!ok) Fail("cannot write " + plan.timingFile);
+    }
+    if (!plan.memoryFile.empty() && !Failed()) {
+        std::string why;
+        if (!memory.Finish(plan.memoryFile, &why)) Fail(why);
     }
     if (video && !Failed()) {
         std::string why;

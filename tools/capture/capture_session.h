@@ -7,7 +7,8 @@
 // CaptureSession watches Present (platform/gfx/present_observer.h). A present before the Demo has started is a
 // start-up frame (the progress pictures), written as startup-N.png when asked; every later one is a show frame:
 // read back and written as PNG and/or piped to the video when it lies in the span, timed into the CSV when asked,
-// counted for the soundtrack. After the last frame of the span it closes the show's window the way Escape does,
+// counted for the soundtrack, and the process's memory sampled after each start-up frame and at each whole demo
+// second of the span when asked. After the last frame of the span it closes the show's window the way Escape does,
 // so shutdown runs as in the show; the same happens if the show is still open past the end of its timeline.
 // How it fails: a frame that cannot be written, or a video encoder that stops, ends the capture at that frame
 // (the window is closed) and Failure() says why. An interruption (Ctrl+C, SIGTERM) ends it the same way at the
@@ -23,6 +24,7 @@
 
 #include "platform/gfx/present_observer.h"
 #include "platform/os/clock.h"
+#include "tools/capture/memory_log.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/soundtrack.h"
 #include "tools/capture/video_encoder.h"
@@ -60,6 +62,7 @@ struct CapturePlan {
     std::string videoFile;              // "" = no video
     std::string ffmpeg;                 // the program, when there is a video
     std::string timingFile;             // "" = no timing
+    std::string memoryFile;             // "" = no memory samples
     double lengthSeconds = 0;           // demo seconds the capture is expected to cover (progress)
 };
 
@@ -81,7 +84,11 @@ public:
     bool Interrupted() const { return interrupted; }
     bool Failed() const { return !failure.empty(); }
     const std::string& Failure() const { return failure; }
-    // Closes the timing file and finishes the video with the soundtrack in `wavFile`; false on failure.
+    const MemoryLog& Memory() const { return memory; }
+    // The show has closed (before anything of the capture's own is done): the last memory sample.
+    void ShowClosed();
+    // Closes the timing file, writes the memory samples and finishes the video with the soundtrack in `wavFile`;
+    // false on failure.
     bool Finish(const std::string& wavFile);
     // The closing line on standard error.
     void Summary() { progress.Summary(DemoSeconds(), showFrames, framesWritten); }
@@ -100,6 +107,7 @@ private:
     SoundtrackRecorder* recorder;
     std::unique_ptr<VideoEncoder> video;
     std::FILE* timing = nullptr;
+    MemoryLog memory;
     Progress progress;
     std::vector<uint32_t> pixels;
     uint32_t width = 0, height = 0;

@@ -1,5 +1,6 @@
 // vorn-capture: runs the show from the show folder on a virtual clock, without a screen or a sound device, and
-// keeps its frames (PNG, video through ffmpeg), its soundtrack (WAV) and its frame costs (CSV).
+// keeps its frames (PNG, video through ffmpeg), its soundtrack (WAV), its frame costs (CSV) and its memory (CSV
+// and a plot).
 //
 // The show runs through its own entry (ApplicationMain: window, handlers, start-up with the progress pictures, the
 // message loop, shutdown when the window closes) with three things replaced at the platform layer: the window
@@ -110,8 +111,10 @@ int main(int argc, char** argv)
     }
 
     // Everything that can be checked before the show runs, so a bad request writes nothing.
-    for (const std::string* file : {&options.audioFile, &options.videoFile, &options.timingFile})
+    for (const std::string* file : {&options.audioFile, &options.videoFile, &options.timingFile, &options.memoryFile})
         if (!file->empty() && !Writable(*file)) return Usage("cannot write " + *file);
+    if (!options.memoryFile.empty() && !Writable(PlotFileFor(options.memoryFile)))
+        return Usage("cannot write " + PlotFileFor(options.memoryFile));
     std::string ffmpeg;
     if (!options.videoFile.empty()) {
         ffmpeg = FindProgram("ffmpeg");
@@ -133,6 +136,7 @@ int main(int argc, char** argv)
     plan.videoFile = Absolute(options.videoFile);
     plan.ffmpeg = ffmpeg;
     plan.timingFile = Absolute(options.timingFile);
+    plan.memoryFile = Absolute(options.memoryFile);
     const std::string audioFile = Absolute(options.audioFile);
     plan.firstFrame = FirstFrameAtOrAfter(options.fromSeconds, options.fps);
     plan.startupFrames = !plan.framesDir.empty() && options.atSeconds.empty() && plan.firstFrame == 0;
@@ -143,7 +147,7 @@ int main(int argc, char** argv)
     plan.stopAfter = plan.lastFrame;
     // Frames at chosen instants and nothing else to keep: no need to run on past the last of them.
     if (!plan.atFrames.empty() && options.audioFile.empty() && options.videoFile.empty() &&
-        options.timingFile.empty()) {
+        options.timingFile.empty() && options.memoryFile.empty()) {
         int64_t last = plan.atFrames.back();
         plan.stopAfter = plan.stopAfter < 0 ? last : std::min(plan.stopAfter, last);
     }
@@ -180,6 +184,7 @@ int main(int argc, char** argv)
 
     RegisterWindowClass();
     ApplicationMain();
+    session.ShowClosed();
     gfx::SetPresentObserver(nullptr);
     SetMusicRecorder(nullptr);
     const bool started = application.engine != nullptr;

@@ -8,7 +8,7 @@ namespace capture {
 
 const char* const UsageLine =
     "usage: vorn-capture [--fps N] [--size WxH] [--frames DIR [--at S,S,...]] [--from S] [--to S]\n"
-    "                    [--audio FILE.wav] [--video FILE.mp4] [--timing FILE.csv] [--help]";
+    "                    [--audio FILE.wav] [--video FILE.mp4] [--timing FILE.csv] [--memory FILE.csv] [--help]";
 
 const char* const HelpText =
     "Runs the show from the show folder (the current folder) on a virtual clock, without a screen or a sound\n"
@@ -20,11 +20,14 @@ const char* const HelpText =
     "  --frames DIR       every show frame as DIR/NNNNNN.png (frame n is at n/fps s); the progress pictures of\n"
     "                     start-up as DIR/startup-N.png when the span starts at 0\n"
     "  --at S,S,...       with --frames: only the frame at or just after each of these demo seconds; without\n"
-    "                     --to, --audio, --video and --timing the capture stops after the last of them\n"
+    "                     --to, --audio, --video, --timing and --memory the capture stops after the last of them\n"
     "  --from S, --to S   frames and video only inside this span of demo seconds; the capture stops after --to\n"
     "  --audio FILE.wav   the soundtrack from demo time 0 to the end of the capture, 44100 Hz stereo 16-bit\n"
     "  --video FILE.mp4   H.264 and AAC through the ffmpeg program, the soundtrack muxed in\n"
     "  --timing FILE.csv  one row per show frame: frame, demo ms, parts drawn, CPU ms, rasteriser ms\n"
+    "  --memory FILE.csv  the process's resident memory and its peak (kB): a row after each progress picture of\n"
+    "                     start-up, one at each whole demo second of the span and one at the end; a plot of it\n"
+    "                     beside it as FILE.png\n"
     "  --help             this text\n"
     "\n"
     "The capture ends when the show closes its window (or after --to), exit code 0. A failure of start-up exits 1\n"
@@ -78,7 +81,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, CaptureOptions* o
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") return ParseResult::Help;
         static const char* const takesValue[] = {"--fps", "--size", "--frames", "--at", "--from",
-                                                 "--to", "--audio", "--video", "--timing"};
+                                                 "--to", "--audio", "--video", "--timing", "--memory"};
         bool known = false;
         for (const char* n : takesValue) known = known || name == n;
         if (!known) return fail("unknown option '" + name + "'");
@@ -118,6 +121,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, CaptureOptions* o
             o.audioFile = value;
         } else if (name == "--video") {
             o.videoFile = value;
+        } else if (name == "--memory") {
+            o.memoryFile = value;
         } else {
             o.timingFile = value;
         }

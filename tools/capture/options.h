@@ -24,6 +24,7 @@ struct CaptureOptions {
     std::string audioFile;                 // WAV soundtrack; empty: none
     std::string videoFile;                 // MP4 through ffmpeg; empty: none
     std::string timingFile;                // CSV of per-frame costs; empty: none
+    std::string memoryFile;                // CSV of the process's memory (and its plot beside it); empty: none
 };
 
 enum class ParseResult { Run, Help, Usage };

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "tests/platform/sound/xm_fixture.h"
 #include "tests/tools/capture/run_capture.h"
 #include "tools/capture/capture_session.h"
+#include "tools/capture/memory_log.h"
 #include "tools/capture/options.h"
 #include "tools/capture/sized_folder.h"
 #include "tools/capture/soundtrack.h"
@@ -39,7 +41,7 @@ TEST(CaptureOptionsTest, GoodLinesAreRead)
     EXPECT_FALSE(o.toSeconds);
 
     ASSERT_EQ(Parse({"--fps", "60", "--size", "320x240", "--frames", "f", "--at", "0,1.5,0.25", "--from", "1",
-                     "--to", "2", "--audio", "a.wav", "--video", "v.mp4", "--timing", "t.csv"},
+                     "--to", "2", "--audio", "a.wav", "--video", "v.mp4", "--timing", "t.csv", "--memory", "m.csv"},
                     &o, &error),
               ParseResult::Run)
         << error;
@@ -53,6 +55,7 @@ TEST(CaptureOptionsTest, GoodLinesAreRead)
     EXPECT_EQ(o.audioFile, "a.wav");
     EXPECT_EQ(o.videoFile, "v.mp4");
     EXPECT_EQ(o.timingFile, "t.csv");
+    EXPECT_EQ(o.memoryFile, "m.csv");
 
     EXPECT_EQ(Parse({"--from", "3", "--to", "3"}, &o, &error), ParseResult::Run) << "a span of one instant";
     EXPECT_EQ(Parse({"--fps", "0", "--help"}, &o, &error), ParseResult::Usage) << "options are read in order";
@@ -88,6 +91,8 @@ TEST(CaptureOptionsTest, BadLinesSayWhatIsWrong)
         {{"--to", "1e999"}, "--to"},
         {{"--to"}, "needs a value"},
         {{"--audio", ""}, "--audio"},
+        {{"--memory", ""}, "--memory"},
+        {{"--memory"}, "needs a value"},
         {{"--frames", ""}, "--frames"},
         {{"--loop"}, "--loop"},
         {{"capture.mp4"}, "capture.mp4"},
@@ -329,3 +334,44 @@ TEST(TimingSummaryTest, MedianAndWorstPerPart)
 }
 
 }  // namespace
+
+// The memory log's pieces: where the plot goes, and a plot that shows its lines.
+TEST(CaptureMemoryTest, ThePlotGoesBesideTheCsvAndShowsItsLines)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"m.csv", "m.png"}, {"/tmp/run/memory.csv", "/tmp/run/memory.png"}, {"memory", "memory.png"},
+        {"m.CSV", "m.CSV.png"}, {".csv", ".csv.png"}};
+    for (auto [csv, png] : names) EXPECT_EQ(PlotFileFor(csv), png) << csv;
+
+    const MemoryUse use = ReadMemory();
+    EXPECT_GT(use.residentKb, 0);
+    EXPECT_GE(use.peakKb, use.residentKb);
+
+    // A loaded level of 90 MB, a show at 100 MB that climbs to 140 MB and comes back.
+    std::vector<MemoryRow> rows = {{"startup-0", 0, {50 * 1024, 50 * 1024}}, {"startup-8", 0, {90 * 1024, 90 * 1024}}};
+    for (int s = 0; s <= 20; ++s) {
+        const int64_t kb = (s == 10 ? 140 : 100) * 1024;
+        rows.push_back({"show", double(s), {kb, 140 * 1024}});
+    }
+    rows.push_back({"end", 20.5, {100 * 1024, 140 * 1024}});
+    constexpr int W = 400, H = 200;
+    const std::vector<uint32_t> plot = PlotMemory(rows, W, H);
+    ASSERT_EQ(plot.size(), size_t(W * H));
+    auto count = [&](uint32_t colour) {
+        return std::count(plot.begin(), plot.end(), colour);
+    };
+    EXPECT_GT(count(0xFF1F5FD0u), 200) << "the resident line";
+    EXPECT_GT(count(0xFFA0A0A0u), 100) << "the peak line";
+    EXPECT_GT(count(0xFFD05020u), 100) << "the loaded level";
+    EXPECT_GT(count(0xFF202020u), 300) << "axes and labels";
+    // The resident line rises at 10 s: some of its pixels lie well above the loaded level's.
+    int highest = H;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (plot[size_t(y) * W + x] == 0xFF1F5FD0u) highest = std::min(highest, y);
+    int loaded = H;
+    for (int y = 0; y < H; ++y)
+        for (int x = W / 2; x < W / 2 + 16; ++x)
+            if (plot[size_t(y) * W + x] == 0xFFD05020u) loaded = std::min(loaded, y);
+    EXPECT_LT(highest + 40, loaded);
+}

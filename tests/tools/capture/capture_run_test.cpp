@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "demo/draw_setup_cache.h"
 #include "demo/startup.h"
+#include "platform/gfx/draw_setup.h"
 #include "platform/gfx/image_file.h"
 #include "platform/sound/music.h"
 #include "tests/tools/capture/run_capture.h"
@@ -92,6 +94,7 @@ TEST(CaptureRunTest, BadRequestsExit2WithTheUsageAndWriteNothing)
         {"--from", "9", "--to", "3", "--frames", dir + "/f"},
         {"--audio", dir + "/no/such/folder/a.wav", "--frames", dir + "/f"},
         {"--timing", dir, "--frames", dir + "/f"},  // a folder is no file
+        {"--memory", dir, "--frames", dir + "/f"},
         {"--frames", dir + "/f", "--video"},
     };
     const std::vector<std::string> before = Listing(dir);
@@ -113,7 +116,8 @@ TEST(CaptureRunTest, HelpGoesToStandardOutput)
     const ToolRun run = RunCapture({"--help"}, ShowDir());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.rfind("usage: vorn-capture", 0), 0u);
-    for (const char* option : {"--fps", "--size", "--frames", "--at", "--from", "--to", "--audio", "--video", "--timing"})
+    for (const char* option :
+         {"--fps", "--size", "--frames", "--at", "--from", "--to", "--audio", "--video", "--timing", "--memory"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_TRUE(run.err.empty());
 }
@@ -263,6 +267,84 @@ TEST(CaptureRunTest, SameOptionsGiveTheSameBytesAndTheTimingNamesThePartsDrawn)
         EXPECT_EQ(std::string(parts), want) << r;
     }
     for (const std::string& o : outputs) Tidy(o);
+}
+
+TEST(CaptureRunTest, MemoryRowsFollowStartUpAndTheSpansWholeSecondsWithAPlotBeside)
+{
+    REQUIRE_TOOL();
+    const std::string dir = ScratchFolder("memory");
+    const ToolRun run = RunCapture({"--size", "32x24", "--fps", "10", "--from", "1", "--to", "3.05", "--memory",
+                                    dir + "/m.csv"}, ShowDir());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> rows = Lines(ReadFile(dir + "/m.csv"));
+    ASSERT_EQ(rows.size(), 1u + 9 + 3 + 1) << ReadFile(dir + "/m.csv");
+    EXPECT_EQ(rows[0], "phase,show_s,rss_kb,peak_kb");
+    std::vector<std::pair<std::string, double>> want;
+    for (int i = 0; i < 9; ++i) want.push_back({"startup-" + std::to_string(i), 0.0});
+    for (int s = 1; s <= 3; ++s) want.push_back({"show", double(s)});
+    want.push_back({"end", 3.0});  // the last frame drawn: 30 at 10 a second
+    long long lastPeak = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        char phase[32] = {};
+        double seconds = -1;
+        long long rss = 0, peak = 0;
+        ASSERT_EQ(std::sscanf(rows[i].c_str(), "%31[^,],%lf,%lld,%lld", phase, &seconds, &rss, &peak), 4) << rows[i];
+        EXPECT_EQ(phase, want[i - 1].first) << rows[i];
+        EXPECT_DOUBLE_EQ(seconds, want[i - 1].second) << rows[i];
+        EXPECT_GT(rss, 1024) << rows[i];
+        EXPECT_GE(peak, rss) << rows[i];
+        EXPECT_GE(peak, lastPeak) << "the peak never falls: " << rows[i];
+        lastPeak = peak;
+    }
+    const gfx::Image plot = Png(dir + "/m.png");
+    EXPECT_EQ(plot.width, 800u);
+    EXPECT_EQ(plot.height, 400u);
+    Tidy(dir);
+}
+
+// The show keeps the draw set-ups it met in a cache and prepares them while it loads on the next start: the cache
+// is written when something is new and only then, a damaged one is written afresh, and no frame changes by a byte.
+TEST(CaptureRunTest, TheDrawSetupsCacheIsKeptAcrossRunsAndChangesNoFrame)
+{
+    REQUIRE_TOOL();
+    const fs::path show = ShowDir();
+    const fs::path dir = ScratchFolder("setups");
+    fs::copy_file(show / ConfigurationFile, dir / ConfigurationFile);
+    fs::copy(show / "data", dir / "data", fs::copy_options::recursive);
+    const fs::path cache = dir / DrawSetupsFile;
+    fs::remove(cache);
+
+    struct Run {
+        const char* what;
+        const char* cacheBefore;  // "" none, "junk" a damaged one, "kept" as the last run left it
+        bool rewritten;
+    };
+    const Run runs[] = {{"no cache", "", true}, {"the cache of the last run", "kept", false},
+                        {"a damaged cache", "junk", true}};
+    std::string firstFrames[2], firstCache;
+    for (const Run& r : runs) {
+        if (std::string(r.cacheBefore) == "junk") { std::ofstream(cache) << "not a list of set-ups"; }
+        const std::string before = ReadFile(cache.string());
+        const std::string frames = (dir / "f").string();
+        fs::remove_all(frames);
+        const ToolRun run = RunCapture({"--size", "64x48", "--fps", "10", "--frames", frames, "--at", "2,12.5"},
+                                       dir.string());
+        ASSERT_EQ(run.exitCode, 0) << r.what << run.err;
+        const std::string after = ReadFile(cache.string());
+        const std::vector<gfx::DrawSetup> list =
+            gfx::ParseDrawSetups(std::vector<std::uint8_t>(after.begin(), after.end()));
+        EXPECT_FALSE(list.empty()) << r.what << ": a readable list";
+        if (!r.rewritten) EXPECT_EQ(after, before) << r.what << ": nothing new, nothing written";
+        if (firstCache.empty()) firstCache = after;
+        EXPECT_EQ(after, firstCache) << r.what << ": the same show meets the same set-ups";
+        const std::string shots[2] = {ReadFile(frames + "/000020.png"), ReadFile(frames + "/000125.png")};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_FALSE(shots[i].empty()) << r.what;
+            if (firstFrames[i].empty()) firstFrames[i] = shots[i];
+            EXPECT_EQ(shots[i], firstFrames[i]) << r.what << ": frame " << i << " is the same to the byte";
+        }
+    }
+    Tidy(dir.string());
 }
 
 TEST(CaptureRunTest, VideoHoldsTheSpansFramesAndTheSoundtrack)

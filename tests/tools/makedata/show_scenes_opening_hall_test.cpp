@@ -1,6 +1,6 @@
 // The opening's and the hall's generated scenes read back by our loader and by lib3ds: every name the parts
 // look up is there as the kind they expect, with the properties the parts rely on (the first camera and the
-// emblem's facing, the view-filling glow square, the hall's mirror-ready pivots, the crossed flame quads).
+// emblem's facing, the glow disc hugging its picture, the hall's mirror-ready pivots, the crossed flame quads).
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"

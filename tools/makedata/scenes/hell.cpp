@@ -167,7 +167,7 @@ Model BloodPool()
     };
     std::vector<float> radii;
     // The first ring at 1: the ripple's height falls as 1/r, and a closer ring would stand as a spike.
-    for (float r = 1.0f; r < BloodRadius - 1e-3f; r += r < 6.0f ? 0.35f : 0.7f) radii.push_back(r);
+    for (float r = 1.0f; r < BloodRadius - 1e-3f; r += r < 6.0f ? 0.35f : 0.8f) radii.push_back(r);
     radii.push_back(BloodRadius);
 
     // Faces up: corners turning so that (b - a) x (c - a) points along +y.
@@ -180,7 +180,7 @@ Model BloodPool()
     int innerCount = 1;
     for (float r : radii) {
         int count = 12;
-        while (2.0f * Pi * r / float(count) > 0.95f) count *= 2;  // with the rings' 0.7 apart, edges under BloodCell
+        while (2.0f * Pi * r / float(count) > 1.0f) count *= 2;  // with the rings 0.8 apart, edges under BloodCell
         std::vector<int> ring;
         for (int k = 0; k < count; ++k) {
             const float a = 2.0f * Pi * float(k) / float(count);

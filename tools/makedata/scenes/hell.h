@@ -28,7 +28,7 @@ constexpr int CreditCardFrames = 7;
 // The pool: its radius and the largest edge of its cells, world units. It is wider than the widest of the rings
 // that hang over it, so from the far side of the cavern it still reads as a pool of fire under them.
 constexpr float BloodRadius = 30.0f;
-constexpr float BloodCell = 1.2f;
+constexpr float BloodCell = 1.3f;
 
 // The role lettered on card `card` (0 to 3): "Code", "Music", "Graphics", "Design".
 const char* CreditRole(int card);

@@ -19,7 +19,7 @@ constexpr float CameraDistance = 200.0f;
 constexpr float EmblemHalf = 32.0f;
 constexpr float GlowHalf = 80.0f;
 // The glow picture is black beyond this distance from its centre (the emblem's outer ring, blurred).
-constexpr float GlowReach = 32.5f;
+constexpr float GlowReach = 32.35f;
 
 const Rgba Bone(0.95f, 0.9f, 0.82f);
 
@@ -36,24 +36,26 @@ Model FacingQuad(float x0, float x1, float y0, float y1, float z, float u0, floa
     return m;
 }
 
-// A flat disc on the plane z facing the camera (-z): a fan of `segments` triangles around the centre. The
-// texture is laid as on a FacingQuad of half size `pictureHalf` centred on the disc, so the disc shows the
-// middle of the picture.
-Model FacingDisc(float radius, int segments, float z, float pictureHalf)
+// A flat regular polygon with an even number of `sides` on the plane z facing the camera (-z), its sides at least
+// `reach` from the centre, the texture laid as on a FacingQuad of half size `pictureHalf` centred on it. It is cut
+// into bands across, two triangles a band: few, wide triangles.
+Model FacingPolygon(float reach, int sides, float z, float pictureHalf)
 {
     Model m;
-    auto uv = [&](float x, float y) {
-        return Vector2((x + pictureHalf) / (2.0f * pictureHalf), (pictureHalf - y) / (2.0f * pictureHalf));
+    auto vertex = [&](float x, float y) {
+        return m.AddVertex({x, y, z}, Vector2((x + pictureHalf) / (2.0f * pictureHalf), (pictureHalf - y) / (2.0f * pictureHalf)));
     };
-    const int centre = m.AddVertex({0.0f, 0.0f, z}, uv(0.0f, 0.0f));
-    std::vector<int> rim;
-    for (int i = 0; i < segments; ++i) {
-        // Clockwise seen from the camera, like the quads: the angle falls.
-        const float a = Pi * 0.5f - 2.0f * Pi * float(i) / float(segments);
+    // Corners at angles pi/sides + k 2pi/sides: pairs mirrored about the y axis, at sides/2 heights.
+    const float radius = reach / std::cos(Pi / float(sides));
+    std::vector<int> left, right;  // from the top down
+    for (int k = 0; k < sides / 2; ++k) {
+        const float a = Pi * 0.5f - Pi / float(sides) - 2.0f * Pi * float(k) / float(sides);
         const float x = radius * std::cos(a), y = radius * std::sin(a);
-        rim.push_back(m.AddVertex({x, y, z}, uv(x, y)));
+        right.push_back(vertex(x, y));
+        left.push_back(vertex(-x, y));
     }
-    for (int i = 0; i < segments; ++i) m.AddTriangle(centre, rim[i], rim[(i + 1) % segments]);
+    // Each band between two heights: corners clockwise seen from the camera, like the quads.
+    for (size_t k = 0; k + 1 < right.size(); ++k) m.AddQuad(left[k], right[k], right[k + 1], left[k + 1]);
     return m;
 }
 
@@ -264,7 +266,7 @@ bool WriteOpeningScene(const std::string& outDir, std::string& error)
     scene.AddMesh("LogoB", FacingQuad(-EmblemHalf, EmblemHalf, -EmblemHalf, 0, 0, 0, 1, 0.5f, 1), std::vector<std::string>{"Emblem"});
     // The glow's echoes are drawn up to ten times, grown to nearly three times this size, so its mesh covers only
     // where the glow picture is not black: each echo then fills about as many pixels as it lights.
-    scene.AddMesh("VolumeLogo", FacingDisc(GlowReach, 32, 0, GlowHalf), std::vector<std::string>{"EmblemGlow"});
+    scene.AddMesh("VolumeLogo", FacingPolygon(GlowReach, 48, 0, GlowHalf), std::vector<std::string>{"EmblemGlow"});
     scene.AddMesh("Plane01", FacingQuad(-300, 300, -300, 300, 400, 0, 1, 0, 1), std::vector<std::string>{"Backdrop"});
     return scene.Write(outDir, error);
 }
