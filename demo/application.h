@@ -1,7 +1,8 @@
 // The process-wide objects of the show, set during start-up and read by the handlers and the parts.
 //
 // What it holds: the one window, the configured screen size, the engine, the sequencer, the seven parts and the
-// song. The engine and the parts are never destroyed; the sequencer is destroyed by ShutDown.
+// song. The sequencer is destroyed by ShutDown; the parts and the engine live until ReleaseShow, after the loop (to
+// the end of the process when they draw into a window: the close has destroyed it, and its GL context with it).
 // How it fails: every pointer may be null (start-up failed, or a piece is missing); the handlers check.
 #pragma once
 
@@ -21,10 +22,11 @@ struct Application {
     WindowHandle window = nullptr;           // the show's window (null without a display)
     int32_t screenWidth = 0;                 // pixels, from the configuration
     int32_t screenHeight = 0;                // pixels, from the configuration
-    EngineFactory* factory = nullptr;        // owned until the process ends
-    Engine* engine = nullptr;                // owned by the process; never destroyed
+    EngineFactory* factory = nullptr;        // owned; destroyed by ReleaseShow
+    Engine* engine = nullptr;                // owned; destroyed by ReleaseShow, after the parts, when headless
+    bool headless = false;                   // the engine draws without a screen (vorn-capture's windows)
     Demo* demo = nullptr;                    // owned; destroyed by ShutDown
-    DemoPart* parts[PartCount] = {};         // never destroyed
+    DemoPart* parts[PartCount] = {};         // owned; destroyed by ReleaseShow, never while the show runs
     Music* song = nullptr;                    // the music library's handle; freed by ShutDown
 };
 

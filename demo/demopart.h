@@ -4,8 +4,9 @@
 // the sequencer when the part becomes active), the engine it draws with, its scene, and the switch that sends
 // its frame into a texture instead of the screen. The 19 virtual operations below are, in this order, the hooks
 // that the sequencer and the show call; a part overrides Render (and, if it needs to, OnFinish).
-// What it does not: it owns nothing (engine, scene and render target belong to others) and is never destroyed
-// through this base: the destructor is protected and not virtual (parts live until the process ends).
+// What it does not: it owns nothing (engine and render target belong to others; the scene is the derived part's,
+// which frees it) and is never destroyed through this base: the destructor is protected and not virtual, so a
+// part is freed as the class it was built as (ReleaseShow, at the end of the show, through its timeline row).
 // How it fails: it does not check anything. Progress of a part of duration 0 divides by zero in floating point
 // (infinity or not-a-number); nothing in the show asks for it.
 #pragma once
@@ -50,7 +51,7 @@ protected:
     ~DemoPart() = default;
 
     Engine* engine = nullptr;              // not owned; the engine the part draws with
-    Scene* scene = nullptr;                // the part's scene, set by the derived constructor
+    Scene* scene = nullptr;                // the part's scene, set (and freed) by the derived part
     dword startMs = 0;                     // demo ms, window start
     dword endMs = 0;                       // demo ms, window end (exclusive)
     dword durationMs = 0;                  // ms, endMs - startMs

@@ -10,7 +10,7 @@ LoadingScreen::~LoadingScreen() = default;
 void LoadingScreen::Build()
 {
     if (!engine) return;
-    square = new Mesh(engine, 1);
+    square = std::make_unique<Mesh>(engine, 1);
     square->MakeGrid(4.0f, 0);
     square->Scale(1.3333f, 1.0f, 1.0f);
     square->material = Material(1.0f, 1.0f, 1.0f, 1.0f);

@@ -1,9 +1,13 @@
-// The show's entry point: the window class, then the application main (demo/application.h).
+// The show's entry point: the window class, then the application main (demo/application.h), then what the show
+// made is freed before the process ends.
 #include "demo/application.h"
+#include "demo/startup.h"
 #include "demo/window.h"
 
 int main()
 {
     RegisterWindowClass();
-    return ApplicationMain();
+    const int exitCode = ApplicationMain();
+    ReleaseShow();
+    return exitCode;
 }

@@ -25,13 +25,14 @@
 Application application;
 
 const TimelineEntry Timeline[7] = {
-    {"OpeningPart", "data/geometry/begin.3ds", 0, 11000, ConstructPart<OpeningPart>},
-    {"HallPart", "data/geometry/scene2.3ds", 11000, 75000, ConstructPart<HallPart>},
-    {"GraveyardPart", "data/geometry/tree2.3ds", 85900, 40000, ConstructPart<GraveyardPart>},
-    {"TunnelPart", "data/geometry/tunnel.3ds", 125900, 30000, ConstructPart<TunnelPart>},
-    {"HellPart", "data/geometry/hell.3ds", 155900, 40000, ConstructPart<HellPart>},
-    {"CandlePart", "data/geometry/greets.3ds", 196000, 12000, ConstructPart<CandlePart>},
-    {"FinalePart", "data/geometry/demon.3ds", 208000, 2000, ConstructPart<FinalePart>},
+    {"OpeningPart", "data/geometry/begin.3ds", 0, 11000, ConstructPart<OpeningPart>, DestroyPart<OpeningPart>},
+    {"HallPart", "data/geometry/scene2.3ds", 11000, 75000, ConstructPart<HallPart>, DestroyPart<HallPart>},
+    {"GraveyardPart", "data/geometry/tree2.3ds", 85900, 40000, ConstructPart<GraveyardPart>,
+     DestroyPart<GraveyardPart>},
+    {"TunnelPart", "data/geometry/tunnel.3ds", 125900, 30000, ConstructPart<TunnelPart>, DestroyPart<TunnelPart>},
+    {"HellPart", "data/geometry/hell.3ds", 155900, 40000, ConstructPart<HellPart>, DestroyPart<HellPart>},
+    {"CandlePart", "data/geometry/greets.3ds", 196000, 12000, ConstructPart<CandlePart>, DestroyPart<CandlePart>},
+    {"FinalePart", "data/geometry/demon.3ds", 208000, 2000, ConstructPart<FinalePart>, DestroyPart<FinalePart>},
 };
 
 namespace {
@@ -48,6 +49,7 @@ bool CreateTheEngine(EngineSettings* settings)
         // it unseen would never end (the last part closes the window), so that is a start-up failure too.
         if (!IsWindow(application.window)) throw EngineInitException("No window to show the 3D Engine in");
         application.engine = application.factory->CreateEngineOrThrow(application.window, 0, settings);
+        application.headless = HeadlessWindows();
     } catch (const EngineInitException& e) {
         MessageBox(application.window, e.message().c_str(), "Fatal Error", MessageBoxIcon::Error);
         return false;
@@ -135,4 +137,25 @@ void ShutDown()
         delete application.demo;
         application.demo = nullptr;
     }
+}
+
+void ReleaseShow()
+{
+    if (application.demo) {  // the loop never ran to its close
+        delete application.demo;
+        application.demo = nullptr;
+    }
+    // A device that drew into a window has lost it with the close: the window's GL context cannot be made current
+    // again to free the GL objects behind the parts and the textures. Those then end with the process.
+    if (application.engine && !application.headless) return;
+    // The parts before the engine: their meshes' buffers and the particle systems live on its device.
+    for (int i = PartCount - 1; i >= 0; --i) {
+        if (application.parts[i] && Timeline[i].destroy) Timeline[i].destroy(application.parts[i]);
+        application.parts[i] = nullptr;
+    }
+    if (TheSceneLoader().engine == application.engine) SetLoaderEngine(nullptr);
+    delete application.engine;  // its textures, then its device
+    application.engine = nullptr;
+    delete application.factory;
+    application.factory = nullptr;
 }

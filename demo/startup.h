@@ -8,6 +8,11 @@
 // (11) picture 8 shown; (12) culling, depth test and lighting on; (13) 800 ms of sleep; (14) the Demo started;
 // (15) the song started. Returns true when the show is playing.
 // ShutDown (from the close handler): cursor shown again, song freed, music library closed, Demo destroyed.
+// ReleaseShow (once the message loop has ended, before the process exits): the parts with their scenes, then the
+// engine with its textures and device, then the engine factory. The show itself does not need it (the process
+// ends anyway); it leaves nothing behind that a leak checker would have to be told about. Only an engine drawing
+// headless (vorn-capture) is freed so late: a windowed engine lost its window and GL context at the close, and it
+// stays with the parts and the factory, all still reachable from `application`, until the process ends.
 //
 // How it fails: an EngineInitException in step 1 shows a message box captioned "Fatal Error" with the
 // exception's message (on standard error as well, and only there in a run without a user) and StartUp returns
@@ -27,13 +32,21 @@ struct TimelineEntry {
     dword startMs;
     dword durationMs;
     DemoPart* (*construct)(Engine*);      // builds the part (loads its scene); null: not in the show
+    void (*destroy)(DemoPart*);           // frees a part that construct built (its scene with it)
 };
 
-// The constructor of a timeline row: a new part of that class for the engine, never destroyed.
+// The constructor of a timeline row: a new part of that class for the engine, alive until ReleaseShow.
 template <class Part>
 DemoPart* ConstructPart(Engine* engine)
 {
     return new Part(engine);
+}
+// The destructor of a timeline row. Parts have no virtual destructor, so a part is freed as the class it was
+// built as.
+template <class Part>
+void DestroyPart(DemoPart* part)
+{
+    delete static_cast<Part*>(part);
 }
 extern const TimelineEntry Timeline[7];
 
@@ -44,3 +57,6 @@ constexpr dword StartPauseMs = 800;
 
 bool StartUp();
 void ShutDown();
+// After the message loop: frees what StartUp made (parts, engine, factory; see above for a windowed engine) and
+// clears their pointers. Safe after a failed start-up and when called twice; nothing may use what it freed.
+void ReleaseShow();

@@ -58,6 +58,8 @@ CandlePart::CandlePart(Engine* engine_)
     }
 }
 
+CandlePart::~CandlePart() { DeleteLoadedScene(scene); }
+
 int CandlePart::FlameFrame(dword ms) { return int(float(ms) * FlameFramesPerMs) % FlameFrameCount; }
 
 void CandlePart::Render()

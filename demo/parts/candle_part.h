@@ -40,6 +40,10 @@ public:
     static constexpr float IntensityJitter = 0.1f;            // width of the intensity flicker
 
     explicit CandlePart(Engine* engine);
+    // Frees the scene with every object its file made (at the end of the show, and in tests).
+    ~CandlePart();
+    CandlePart(const CandlePart&) = delete;
+    CandlePart& operator=(const CandlePart&) = delete;
 
     void Render() override;
 

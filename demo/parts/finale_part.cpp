@@ -22,6 +22,8 @@ FinalePart::FinalePart(Engine* engine_)
     if (camera) camera->SetPaths(path, nullptr, 0, FadeMs);
 }
 
+FinalePart::~FinalePart() { DeleteLoadedScene(scene); }
+
 int FinalePart::VolumeAt(dword ms) { return ms <= FadeMs ? int((FadeMs - ms) / FadeSteps) : 0; }
 
 // The frame at 1.5 s itself does not close, the first one after it does. Compared in whole milliseconds: as a

@@ -26,6 +26,10 @@ public:
     static constexpr dword FadeSteps = 6;     // ms per step of volume: 1500 / 6 = 250, the start-up volume
 
     explicit FinalePart(Engine* engine);
+    // Frees the scene with every object its file made (at the end of the show, and in tests).
+    ~FinalePart();
+    FinalePart(const FinalePart&) = delete;
+    FinalePart& operator=(const FinalePart&) = delete;
 
     void Render() override;
 

@@ -2,6 +2,7 @@
 
 #include "demo/parts/part_support.h"
 #include "headers/3dari/3dengine.h"
+#include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
 #include "headers/3dari/lights.h"
 #include "headers/3dari/mesh.h"
@@ -93,6 +94,7 @@ GraveyardPart::~GraveyardPart()
 {
     for (ParticleSystem* trail : trails) delete trail;
     for (Camera* mover : wispMovers) delete mover;
+    DeleteLoadedScene(scene);
 }
 
 void GraveyardPart::Render()

@@ -41,7 +41,8 @@ public:
     static constexpr float FogEnd = 10500.0f;
 
     explicit GraveyardPart(Engine* engine);
-    // Frees the trails and the movers (the show never destroys a part; tests do).
+    // Frees the trails, the movers and the scene with every object its file made (at the end of the show, and in
+    // tests).
     ~GraveyardPart();
     GraveyardPart(const GraveyardPart&) = delete;
     GraveyardPart& operator=(const GraveyardPart&) = delete;

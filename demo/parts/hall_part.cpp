@@ -6,6 +6,7 @@
 
 #include "demo/parts/part_support.h"
 #include "headers/3dari/3dengine.h"
+#include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
 #include "headers/3dari/geometry.h"
 #include "headers/3dari/mesh.h"
@@ -109,6 +110,8 @@ HallPart::HallPart(Engine* theEngine)
     // 13. Twice as far from what it orbits.
     if (freeCamera) freeCamera->Dolly(-1.0f);
 }
+
+HallPart::~HallPart() { DeleteLoadedScene(scene); }
 
 Camera* HallPart::ScheduledCamera(dword ms) const
 {

@@ -37,8 +37,10 @@ public:
     static constexpr int LightRayShells = 14;
 
     explicit HallPart(Engine* engine);
-    // The show never destroys a part; tests that build one do, through this type.
-    ~HallPart() = default;
+    // Frees the scene with every object its file made (at the end of the show, and in tests).
+    ~HallPart();
+    HallPart(const HallPart&) = delete;
+    HallPart& operator=(const HallPart&) = delete;
     void Render() override;
 
     // The camera that the schedule makes active at part time ms, before the spins; null where none applies.

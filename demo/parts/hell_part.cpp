@@ -5,6 +5,7 @@
 
 #include "demo/parts/part_support.h"
 #include "headers/3dari/3dengine.h"
+#include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
 #include "headers/3dari/geometry.h"
 #include "headers/3dari/lights.h"
@@ -117,7 +118,7 @@ HellPart::HellPart(Engine* engine)
     blood = TakeMesh(scene, "Blood");
 }
 
-HellPart::~HellPart() = default;
+HellPart::~HellPart() { DeleteLoadedScene(scene); }
 
 void RippleSurface(GeometryBuffer* geometry, float t)
 {

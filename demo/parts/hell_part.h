@@ -41,7 +41,10 @@ public:
     static constexpr int CreditFrames = 7;  // pictures per card, numbered 1 to 7
 
     explicit HellPart(Engine* engine);
+    // Frees the scene with every object its file made (at the end of the show, and in tests).
     ~HellPart();
+    HellPart(const HellPart&) = delete;
+    HellPart& operator=(const HellPart&) = delete;
 
     void Render() override;
 

@@ -5,6 +5,7 @@
 
 #include "demo/parts/part_support.h"
 #include "headers/3dari/3dengine.h"
+#include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/lights.h"
 #include "headers/3dari/mesh.h"
 #include "headers/3dari/scene.h"
@@ -45,6 +46,12 @@ OpeningPart::OpeningPart(Engine* theEngine)
 
     // 5. Never set back: the hall's scrolling floor relies on it.
     if (engine) engine->SetTextureTransformFlags(0, gfx::TextureTransform::Count2);
+}
+
+OpeningPart::~OpeningPart()
+{
+    DeleteLoadedScene(scene);
+    delete keyLight;
 }
 
 int OpeningPart::EchoCount(float t)

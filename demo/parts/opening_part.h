@@ -7,7 +7,8 @@
 // echoes drawn additively; from 9 s black of rising opacity is laid over it, reaching opaque black at 11 s.
 // The constructor adds a directional key light along +z (intensity 1.5) and sets texture stage 0's transform
 // flags to two coordinates for good: the next part's scrolling floor relies on that.
-// What it does not do: it restores neither the reddening nor the light when it ends; nothing is released.
+// What it does not do: it restores neither the reddening nor the light when it ends (its destructor, at the end of
+// the show, frees the light and the scene).
 // How it fails: a scene that cannot be loaded leaves the part without a scene: it then clears its frame and draws
 // nothing else (every addition needs a scene object). A missing object is skipped where it would be used.
 #pragma once
@@ -23,8 +24,10 @@ public:
     static constexpr const char* SceneFile = "data/geometry/begin.3ds";
 
     explicit OpeningPart(Engine* engine);
-    // The show never destroys a part; tests that build one do, through this type.
-    ~OpeningPart() = default;
+    // Frees the key light and the scene with every object its file made (at the end of the show, and in tests).
+    ~OpeningPart();
+    OpeningPart(const OpeningPart&) = delete;
+    OpeningPart& operator=(const OpeningPart&) = delete;
     void Render() override;
 
     // Echoes drawn at local time t (seconds): none up to 5 s, then one more every 1/30 s up to ten.
@@ -52,6 +55,6 @@ private:
     Mesh* title2 = nullptr;
     Mesh* volumeLogo = nullptr;  // "VolumeLogo", drawn by the part
     Mesh* plane = nullptr;       // "Plane01", off the draw list and never drawn; kept, like every loaded object
-    DirectionalLight* keyLight = nullptr;  // created here, held in the scene's light slots, never freed
+    DirectionalLight* keyLight = nullptr;  // owned; held in the scene's light slots
     int lastEchoCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "demo/parts/part_support.h"
 #include "headers/3dari/3dengine.h"
+#include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
 #include "headers/3dari/path.h"
 
@@ -19,6 +20,8 @@ TunnelPart::TunnelPart(Engine* engine_)
     flightCamera = FindCamera(scene, "Camera02");
     if (flightCamera) flightCamera->SetPaths(eyePath, lookPath, 0, FlightMs);
 }
+
+TunnelPart::~TunnelPart() { DeleteLoadedScene(scene); }
 
 void TunnelPart::Render()
 {

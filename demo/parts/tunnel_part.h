@@ -21,6 +21,10 @@ public:
     static constexpr dword FlightMs = 30000;  // one pass along the paths, part milliseconds
 
     explicit TunnelPart(Engine* engine);
+    // Frees the scene with every object its file made (at the end of the show, and in tests).
+    ~TunnelPart();
+    TunnelPart(const TunnelPart&) = delete;
+    TunnelPart& operator=(const TunnelPart&) = delete;
     void Render() override;
 
     Camera* FlightCamera() const { return flightCamera; }

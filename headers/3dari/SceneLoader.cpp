@@ -393,6 +393,19 @@ struct Made {
     }
 };
 
+// A scene as LoadScene hands it out: the Scene and the record of every object its file made. The record, not the
+// scene's lists, decides what DeleteLoadedScene frees: a user takes meshes off the draw list, changes the active
+// camera and adds objects of its own, and only the record still names every object of the file, and only those.
+class LoadedScene : public Scene {
+public:
+    using Scene::Scene;
+    LoadedScene(const LoadedScene&) = delete;
+    LoadedScene& operator=(const LoadedScene&) = delete;
+    ~LoadedScene() { made.DeleteAll(); }
+
+    Made made;  // owned
+};
+
 // The mesh's rotation from its local frame. The frame step divides each axis by its length
 // and rebuilds the matrix with Orthogonalize, which leaves its three columns perpendicular
 // but of unit length only when the axes were perpendicular to begin with. Exporters write
@@ -707,8 +720,9 @@ bool LoadScene(const std::string& fileName, Scene** out)
     if (file == InvalidFile) return reject("cannot open the file");
     loader.sceneFileName = fileName;
 
-    auto* scene = new Scene(loader.engine);
-    Made made;
+    auto* loaded = new LoadedScene(loader.engine);
+    Scene* scene = loaded;
+    Made& made = loaded->made;
     Pass pass(file, size);
     FlatWalk walk(pass);
     if (ReadMainChunk(pass, walk)) {
@@ -740,8 +754,7 @@ bool LoadScene(const std::string& fileName, Scene** out)
     }
     CloseFile(file);
     if (pass.Failed()) {
-        made.DeleteAll();
-        delete scene;
+        delete loaded;
         return reject(pass.error);
     }
 
@@ -752,10 +765,5 @@ bool LoadScene(const std::string& fileName, Scene** out)
 
 void DeleteLoadedScene(Scene* scene)
 {
-    if (!scene) return;
-    for (Mesh* m : scene->Meshes()) delete m;
-    for (dword slot = 0; slot < SceneLightSlots; ++slot) delete scene->LightSlot(slot);
-    for (Camera* c : scene->Cameras()) delete c;
-    for (Path* p : scene->Paths()) delete p;
-    delete scene;
+    delete static_cast<LoadedScene*>(scene);
 }

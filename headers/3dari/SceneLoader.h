@@ -35,8 +35,9 @@
 // headers would derail the walk), and so is the first sub-chunk of an object that is
 // neither a mesh, a light nor a camera; the object's later sub-chunks are met by the walk
 // and skipped. The
-// objects it makes are never freed by the engine (the show keeps them to the end);
-// DeleteLoadedScene frees a scene and everything in it for tools and tests.
+// objects it makes live until DeleteLoadedScene frees the scene together with every object
+// its file made (each part does that when it is destroyed at the end of the show; tools
+// and tests when they are done with the scene).
 //
 // How it fails: LoadScene returns false, stores nothing and creates no cache when no
 // engine is set, the file cannot be opened, its first chunk is not the main chunk, it
@@ -104,7 +105,10 @@ const std::string& LastLoadError();
 // The first material of the last loaded file with exactly that name, or null.
 const LoadedMaterial* FindMaterialByName(const std::string& name);
 
-// Frees a scene made by LoadScene with every mesh, light, camera and path it holds.
+// Frees a scene made by LoadScene (and only such a scene; null does nothing) with every
+// mesh, light, camera and path its file made, whether or not the scene still holds it: a
+// mesh taken off the draw list is freed too. Objects that others added to the scene are
+// not: they stay their makers' to free.
 void DeleteLoadedScene(Scene* scene);
 
 // Whether a texture name from a scene file may be put after the texture folder: not

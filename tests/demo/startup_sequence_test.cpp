@@ -29,7 +29,8 @@ namespace {
 
 uint32_t PictureColour(int i) { return 0xFF000000u | uint32_t(20 * i) << 16 | uint32_t(200 - 20 * i) << 8 | 0x40; }
 
-// Runs in a fresh child process; returns the number of the first failed check, 0 when all hold.
+// Runs in a fresh child process; returns the number of the first failed check, 0 when all hold. The loop is run as
+// the show runs it, and the show is released at the end as the show's main does.
 int CheckStartUp(const std::string& display, const std::string& folder)
 {
     ::setenv("DISPLAY", display.c_str(), 1);
@@ -71,6 +72,12 @@ int CheckStartUp(const std::string& display, const std::string& folder)
     if (application.demo || application.song || MusicIsPlaying(song) || MusicHasDevice()) return 13;
     if (ShowCursor(false) != -1) return 14;
     if (IsWindow(application.window)) return 15;
+
+    // The engine drew into the window the close destroyed: releasing the show at the end keeps it (its GL context
+    // is gone) and everything stays reachable for the process's end, however often it is called.
+    ReleaseShow();
+    ReleaseShow();
+    if (!application.engine || !application.factory) return 17;
     return 0;
 }
 

@@ -529,6 +529,50 @@ TEST_F(SceneLoaderTest, KeepsTheFirstEightLights)
     EXPECT_NE(scene->FindMesh("After"), nullptr);
 }
 
+// Deleting a loaded scene frees every object its file made, also one a user took off the draw list, and none that
+// a user added: a mesh still drawn and a mesh taken away both give their buffers back (a reference held here is
+// the last one left), and objects of the test's own, living on its stack, are left alone.
+TEST_F(SceneLoaderTest, DeletingTheSceneFreesWhatTheFileMadeAndOnlyThat)
+{
+    Scene3ds file;
+    AddTriangle(file, "Kept");
+    AddTriangle(file, "Taken");
+    file.AddLight("Omni01").position = Vector3(0, 0, 50);
+    file.AddCamera("Camera01").position = Vector3(0, -40, 10);
+    file.AddPath("Route", {Vector3(0, 0, 0), Vector3(10, 20, 30)});
+    ASSERT_TRUE(Load(file)) << LastLoadError();
+
+    Mesh* taken = scene->FindMesh("Taken");
+    ASSERT_NE(taken, nullptr);
+    scene->RemoveMesh(taken);
+    std::vector<gfx::VertexBuffer*> buffers;
+    for (const char* name : {"Kept", "Taken"}) {
+        Mesh* mesh = name == std::string("Taken") ? taken : scene->FindMesh(name);
+        ASSERT_NE(mesh, nullptr) << name;
+        gfx::VertexBuffer* buffer = mesh->Geometry()->GetVertexBuffer(0);
+        ASSERT_NE(buffer, nullptr) << name;
+        buffer->AddRef();
+        buffers.push_back(buffer);
+    }
+
+    Mesh ownMesh(engine, 1);
+    ownMesh.name = "Own";
+    DirectionalLight ownLight(Vector3(0, 0, 1));
+    Camera ownCamera;
+    scene->AddMesh(&ownMesh);
+    scene->AddLight(&ownLight);
+    scene->AddCamera(&ownCamera);
+    scene->SetActiveCamera(&ownCamera);
+
+    DeleteLoadedScene(scene);
+    scene = nullptr;
+    for (gfx::VertexBuffer* buffer : buffers) {
+        EXPECT_EQ(buffer->RefCount(), 1u);
+        buffer->Release();
+    }
+    EXPECT_EQ(ownMesh.name, "Own");
+}
+
 // ---- Chunks that are passed over ----------------------------------------------------------
 
 // Fog holds plain floats before its sub-chunk, an unknown object kind holds bytes of its own,

@@ -191,8 +191,10 @@ int main(int argc, char** argv)
     session.ShowClosed();
     gfx::SetPresentObserver(nullptr);
     SetMusicRecorder(nullptr);
+    const bool started = application.engine != nullptr;
+    ReleaseShow();
 
-    if (!application.engine) return ExitFailure;  // the show has said why ("Fatal Error: ...")
+    if (!started) return ExitFailure;  // the show has said why ("Fatal Error: ...")
 
     // The soundtrack, from demo time 0 to the end of the capture.
     bool ok = !session.Failed();

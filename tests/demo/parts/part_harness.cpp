@@ -72,7 +72,7 @@ void PartHarness::RunTo(DemoPart* part, dword ms, dword stepMs)
     } while (now < ms);
 }
 
-std::vector<uint32_t> PartHarness::Pixels()
+const std::vector<uint32_t>& PartHarness::Pixels()
 {
     if (!lastRead) {
         uint32_t w = 0, h = 0;

@@ -49,8 +49,9 @@ protected:
     // the last frame is drawn at exactly `ms`.
     void RunTo(DemoPart* part, dword ms, dword stepMs = 33);
 
-    // The back buffer of the last frame: packed ARGB, top row first; one pixel of it.
-    std::vector<uint32_t> Pixels();
+    // The back buffer of the last frame: packed ARGB, top row first, read once a frame (valid until the next frame
+    // is drawn); one pixel of it.
+    const std::vector<uint32_t>& Pixels();
     uint32_t Pixel(int x, int y);
     // The last frame as build/tests/frames/<name>.png (for looking at); false when it cannot be written.
     bool SavePng(const std::string& name);

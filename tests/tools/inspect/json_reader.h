@@ -16,6 +16,15 @@ struct JsonValue {
     std::vector<JsonValue> items;                          // an array's values
     std::vector<std::pair<std::string, JsonValue>> members;  // an object's members, in order
 
+    // Defined where JsonValue is complete: a vector of pairs holding the type being defined may not be built or
+    // destroyed inside its own definition (clang's standard library checks insist).
+    JsonValue();
+    JsonValue(const JsonValue&);
+    JsonValue(JsonValue&&) noexcept;
+    JsonValue& operator=(const JsonValue&);
+    JsonValue& operator=(JsonValue&&) noexcept;
+    ~JsonValue();
+
     // The member of an object with this key; a null value when there is none.
     const JsonValue& operator[](const std::string& key) const;
     // The array's item; a null value past the end.

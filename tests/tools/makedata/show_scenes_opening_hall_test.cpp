@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -44,8 +45,20 @@ protected:
         writeError = error;
         engine = HeadlessEngine().release();
     }
-    static void TearDownTestSuite() { fs::remove_all(folder); }
+    static void TearDownTestSuite()
+    {
+        SetLoaderEngine(nullptr);
+        delete engine;
+        engine = nullptr;
+        fs::remove_all(folder);
+    }
+    void TearDown() override
+    {
+        for (Scene* scene : loaded) DeleteLoadedScene(scene);
+        loaded.clear();
+    }
 
+    // The scene as our loader reads it; freed when the test ends.
     Scene* Load(const std::string& name)
     {
         EXPECT_TRUE(written) << writeError;
@@ -55,8 +68,10 @@ protected:
         SetWriteNormals(0);
         Scene* scene = nullptr;
         EXPECT_TRUE(LoadScene((folder / "geometry" / (name + ".3ds")).string(), &scene)) << LastLoadError();
+        if (scene) loaded.push_back(scene);
         return scene;
     }
+    std::vector<Scene*> loaded;
 
     // (b - a) x (c - a) in the plane: positive when a, b, c turn counter-clockwise.
     static float Cross2(const Vector2& a, const Vector2& b, const Vector2& c)
@@ -144,7 +159,7 @@ protected:
     static fs::path folder;
     static bool written;
     static std::string writeError;
-    static Engine* engine;  // kept to the end of the process, like the show's
+    static Engine* engine;  // freed after the suite, its scenes first
 };
 
 fs::path OpeningAndHallScenes::folder;
