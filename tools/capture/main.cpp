@@ -192,6 +192,9 @@ int main(int argc, char** argv)
     gfx::SetPresentObserver(nullptr);
     SetMusicRecorder(nullptr);
     const bool started = application.engine != nullptr;
+    // The set-ups the run met, read while the engine is still there.
+    std::vector<std::uint8_t> metSetups;
+    if (started && application.engine->GetDevice()) metSetups = application.engine->GetDevice()->DrawSetups();
     ReleaseShow();
 
     if (!started) return ExitFailure;  // the show has said why ("Fatal Error: ...")
@@ -208,13 +211,9 @@ int main(int argc, char** argv)
         }
     }
     ok = session.Finish(wav) && ok;
-    // The set-ups the run met, read while the engine is still there (shutdown leaves it to the end of the process).
-    if (ok && !drawSetupsFile.empty()) {
-        const gfx::GraphicsDevice* device = application.engine->GetDevice();
-        if (!device || !WriteDrawSetupsList(device->DrawSetups(), drawSetupsFile, &error)) {
-            std::fprintf(stderr, "vorn-capture: %s\n", device ? error.c_str() : "no graphics device to list");
-            ok = false;
-        }
+    if (ok && !drawSetupsFile.empty() && !WriteDrawSetupsList(metSetups, drawSetupsFile, &error)) {
+        std::fprintf(stderr, "vorn-capture: %s\n", error.c_str());
+        ok = false;
     }
     if (wav != audioFile) std::remove(wav.c_str());
 
