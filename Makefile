@@ -22,6 +22,7 @@ capture: build
 	cd $(BUILD_DIR)/show && VORN_HEADLESS=1 ./vorn-capture --size 1280x720 --fps 30 --video $(abspath $(BUILD_DIR))/vorn.mp4
 
 bench: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
