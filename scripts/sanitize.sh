@@ -25,6 +25,6 @@ start=$(date +%s)
 echo "sanitized suite: $(( $(date +%s) - start )) s"
 if [ -x scripts/sanitized-show.sh ]; then
   start=$(date +%s)
-  scripts/sanitized-show.sh "$dir"
+  SHOW_FPS=${SHOW_FPS:-5} scripts/sanitized-show.sh "$dir"
   echo "sanitized show: $(( $(date +%s) - start )) s"
 fi
