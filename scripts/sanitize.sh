@@ -19,9 +19,23 @@ cmake --build "$dir" -j "$jobs"
 
 source scripts/sanitizer-env.sh
 start=$(date +%s)
-# A test that fails is run once more: LeakSanitizer's own tracer now and then crashes while threads end at exit
-# ("Tracer caught signal 11"), which is no report about our code. A real report comes back on the second run.
-(cd "$dir" && VORN_HEADLESS=1 ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
+# LeakSanitizer's own tracer now and then crashes at a test program's exit while Mesa's threads end ("Tracer caught
+# signal 11 ... LeakSanitizer has encountered a fatal error"): no report about our code, and no leak check either.
+# Tests that failed only that way run again without the leak check; any real report (a leak found, an address or
+# undefined-behaviour error) or a failed test fails the run.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! (cd "$dir" && VORN_HEADLESS=1 ctest --output-on-failure -j "$jobs" ${SANITIZE_CTEST_ARGS:-}) > "$log" 2>&1; then
+  cat "$log"
+  if grep -qE 'detected memory leaks|runtime error:|ERROR: AddressSanitizer' "$log" ||
+     ! grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
+    exit 1
+  fi
+  echo "sanitize: the leak checker crashed at exit in the tests above (no report); they run again without it"
+  (cd "$dir" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 VORN_HEADLESS=1 ctest --output-on-failure --rerun-failed)
+else
+  cat "$log"
+fi
 echo "sanitized suite: $(( $(date +%s) - start )) s"
 if [ -x scripts/sanitized-show.sh ]; then
   start=$(date +%s)
