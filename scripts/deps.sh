@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libopenmpt-dev libjpeg-dev libpng-dev libfreetype-dev
-  libgtest-dev libbenchmark-dev lib3ds-dev
+  libgtest-dev libbenchmark-dev lib3ds-dev libstb-dev
   xvfb xauth xmp sox fonts-dejavu-core
   ffmpeg
   fonts-gamaliel
