@@ -10,8 +10,11 @@ run: build
 test: build
 	cd $(BUILD_DIR) && VORN_HEADLESS=1 ctest --output-on-failure -j $(JOBS)
 
+# ccache (from the set-up) keeps compiled objects, so a rebuild after a branch switch or in a second checkout is quick.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 deps:

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libopenmpt-dev libjpeg-dev libpng-dev libfreetype-dev
   libgtest-dev libbenchmark-dev lib3ds-dev libstb-dev
