@@ -98,6 +98,18 @@ bool GeometryBuffer::IsUploaded(dword slot) const
 void GeometryBuffer::MarkAllStale()
 {
     for (Slot& slot : slots) slot.uploaded = false;
+    boundsStale = true;
+}
+
+const Bounds& GeometryBuffer::GetBounds()
+{
+    if (boundsStale) {
+        bounds = Bounds();
+        const Slot& master = slots[0];
+        for (dword v = 0; v < master.vertexCount; ++v) bounds.Add(master.vertices[v].position);
+        boundsStale = false;
+    }
+    return bounds;
 }
 
 Vertex* GeometryBuffer::BeginEdit()
