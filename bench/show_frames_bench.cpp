@@ -15,7 +15,8 @@
 //  - culled: meshes, shadow volumes and particle systems that view culling did not send.
 // Processor times are thread clocks, so other work on the machine slows them only a little (cache and memory
 // contention), unlike wall time. The table per part (frames grouped by the parts drawn) goes to standard output;
-// VORN_BENCH_ALLOC_STACKS=N prints the call stacks of the first N of our allocations in frames.
+// VORN_BENCH_ALLOC_STACKS=N prints the call stacks of the first N of our allocations in frames; VORN_BENCH_CSV=FILE
+// writes one row per frame (frame, demo ms, parts, own, draw and present ms, allocations, culled).
 #include "demo/demo.h"
 #include "demo/demopart.h"
 #include "demo/draw_setup_cache.h"
@@ -115,7 +116,12 @@ double Percentile(std::vector<double> values, double p)
 }
 
 // Meshes, shadow volumes and particle systems that view culling has not sent since the engine started.
-std::uint64_t CulledSoFar(const Engine&) { return 0; }
+std::uint64_t CulledSoFar(const Engine& engine)
+{
+    std::uint64_t culled = 0;
+    for (std::uint64_t n : engine.CullingCounts().culled) culled += n;
+    return culled;
+}
 
 void PrintTable(const std::vector<std::string>& order, const std::map<std::string, std::vector<FrameFigures>>& groups,
                 int width, int height, int fps)
@@ -199,6 +205,9 @@ void BM_ShowFrames(benchmark::State& state)
     stacksLeft = stacks ? std::atoi(stacks) : 0;
     std::vector<std::string> order;
     std::map<std::string, std::vector<FrameFigures>> groups;
+    const char* csvPath = std::getenv("VORN_BENCH_CSV");
+    std::FILE* csv = csvPath ? std::fopen(csvPath, "w") : nullptr;
+    if (csv) std::fprintf(csv, "frame,demo_ms,parts,own_ms,draw_ms,present_ms,allocations,culled\n");
     std::int64_t frames = 0;
     for (auto _ : state) {
         const std::int64_t frameCount = std::int64_t(210) * fps;
@@ -221,13 +230,20 @@ void BM_ShowFrames(benchmark::State& state)
             if (key.empty()) key = "(none)";
             if (!groups.count(key)) order.push_back(key);
             const double drawMs = double(drawAfter.threadNs - drawBefore.threadNs) * 1e-6;
-            groups[key].push_back({double(t1 - t0) * 1e-6 - drawMs, drawMs, double(t2 - t1) * 1e-6,
-                                   allocationsOurs - oursBefore, allocationsDriver - driverBefore,
-                                   CulledSoFar(*engine) - culledBefore});
+            const FrameFigures figures{double(t1 - t0) * 1e-6 - drawMs, drawMs, double(t2 - t1) * 1e-6,
+                                       allocationsOurs - oursBefore, allocationsDriver - driverBefore,
+                                       CulledSoFar(*engine) - culledBefore};
+            groups[key].push_back(figures);
+            if (csv)
+                std::fprintf(csv, "%lld,%lld,%s,%.4f,%.4f,%.4f,%llu,%llu\n", (long long)n,
+                             (long long)(n * 1000 / fps), key.c_str(), figures.ownMs, figures.drawMs,
+                             figures.presentMs, (unsigned long long)figures.allocations,
+                             (unsigned long long)figures.culled);
             ++frames;
         }
     }
     gfx::SetDrawTiming(false);
+    if (csv) std::fclose(csv);
     PrintTable(order, groups, width, height, fps);
 
     std::vector<double> own;

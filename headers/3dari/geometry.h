@@ -126,7 +126,6 @@ private:
     Engine* engine;                 // not owned; may be null
     std::vector<Slot> slots;        // slotCount entries
     byte slotCount;                 // at least 1, fixed at construction
-    std::vector<Vector3> normalSums;  // scratch of RecomputeNormals, kept to avoid per-frame allocation
     Bounds bounds;                  // around slot 0's positions; valid while boundsStale is false
     bool boundsStale = true;        // set by every edit, cleared by GetBounds
 };

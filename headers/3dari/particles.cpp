@@ -100,14 +100,16 @@ dword ParticleSystem::ColorOf(const Particle& particle) const
 bool ParticleSystem::FillBuffer(dword n)
 {
     if (n > bufferCapacity || !buffer) {
+        // Room for as many as the particle array has: a growing system makes its buffer once, not at every step.
+        const dword capacity = std::max<dword>(n, dword(std::min<std::size_t>(particles.capacity(), 1u << 16)));
         if (buffer) buffer->Release();
         buffer = nullptr;
         bufferCapacity = 0;
-        if (!engine->CreateVertexBuffer(n, 0, &buffer) || !buffer) {
+        if (!engine->CreateVertexBuffer(capacity, 0, &buffer) || !buffer) {
             buffer = nullptr;
             return false;
         }
-        bufferCapacity = n;
+        bufferCapacity = capacity;
     }
     void* data = nullptr;
     if (!LockVertexBuffer(buffer, &data) || !data) return false;
