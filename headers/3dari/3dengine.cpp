@@ -2,6 +2,7 @@
 
 #include "headers/3dari/assert.h"
 #include "headers/3dari/textureman.h"
+#include "platform/gfx/view_culling_switch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,8 @@ void Engine::Start(EngineSetup setup)
     maxTextureStages = std::min<dword>(setup.maxTextureStages, kMaxTextureStages);
     backBuffer = device ? device->GetRenderTarget() : nullptr;
     depthSurface = device ? device->GetDepthStencilSurface() : nullptr;
+    targetWidth = device ? device->BackBufferWidth() : 0;
+    targetHeight = device ? device->BackBufferHeight() : 0;
     textureManager = std::make_unique<TextureManager>(this);
     ApplyInitialState();
 }
@@ -161,6 +164,33 @@ bool Engine::DrawBuffers(VertexBuffer* vertexBuffer, IndexBuffer* indexBuffer)
     device->SetIndices(nullptr, 0);
     device->SetStreamSource(0, nullptr, VertexStride);
     return Succeeded(result);
+}
+
+bool Engine::OutsideView(const Bounds& box, const Matrix4& world, CullKind kind, float reach)
+{
+    const dword k = dword(kind) < CullKindCount ? dword(kind) : 0;
+    ++cullCounts.asked[k];
+    // In billboard mode the device draws under a matrix of its own making, not world matrix 0.
+    if (!ViewCullingEnabled() || billboard || box.empty) return false;
+    if (viewProjectionStale) {
+        viewProjection = viewMatrix * projectionMatrix;
+        viewProjectionStale = false;
+    }
+    // Sideways a sixteenth of the view, or 4 pixels of the target when that is more: the device moves pixel centres
+    // by half a pixel and fills by its own edge rule, and the product below rounds otherwise than the device's.
+    // In depth only rounding differs, and the scenes' projections (w = z + 1, far planes of 10000 and more) leave
+    // depth/w within a hair of 1 far beyond the far plane: a wide margin there would never cull.
+    constexpr float ShareOfView = 1.0f / 16.0f;
+    constexpr float Pixels = 4.0f;
+    constexpr float ShareOfDepth = 1.0f / 1024.0f;
+    ViewMargins margins;
+    margins.x = std::max(ShareOfView, targetWidth ? 2.0f * Pixels / float(targetWidth) : 1.0f);
+    margins.y = std::max(ShareOfView, targetHeight ? 2.0f * Pixels / float(targetHeight) : 1.0f);
+    margins.depth = ShareOfDepth;
+    margins.reach = reach;
+    if (!ViewVolume(world * viewProjection, margins).Outside(box)) return false;
+    ++cullCounts.culled[k];
+    return true;
 }
 
 bool Engine::CreateVertexBuffer(dword vertexCount, dword usage, VertexBuffer** out)
@@ -368,6 +398,7 @@ void Engine::SetWorldMatrix(const Matrix4& matrix, dword BlendIndex)
 void Engine::SetViewMatrix(const Matrix4& matrix)
 {
     viewMatrix = matrix;
+    viewProjectionStale = true;
     // The view is sent in billboard mode too: the billboard is recomputed for this view,
     // and drawing with an older view would not face it.
     SendMatrix(TransformType::View, matrix);
@@ -377,6 +408,7 @@ void Engine::SetViewMatrix(const Matrix4& matrix)
 void Engine::SetProjectionMatrix(const Matrix4& matrix)
 {
     projectionMatrix = matrix;
+    viewProjectionStale = true;
     SendMatrix(TransformType::Projection, matrix);
 }
 
@@ -431,11 +463,15 @@ void Engine::RenderToTexture(Texture* texture)
 {
     if (!texture) return;
     device->SetRenderTarget(texture->GetSurfaceLevel(0), nullptr);
+    targetWidth = texture->Width(0);
+    targetHeight = texture->Height(0);
 }
 
 void Engine::RestoreRenderTarget()
 {
     device->SetRenderTarget(backBuffer, depthSurface);
+    targetWidth = device->BackBufferWidth();
+    targetHeight = device->BackBufferHeight();
 }
 
 void PerspectiveMatrix(Matrix4& matrix, float fov, float aspect, float zNear, float zFar)

@@ -24,6 +24,13 @@
 // billboard's -z side faces the camera exactly; for a camera looking up the pitch goes
 // the same way and the billboard leans by twice the camera's upward angle.
 //
+// View culling (viewculling.h): OutsideView tells a caller about to draw whether the box of what it draws, under
+// world matrix 0 and the view and projection as last set, lies wholly outside the view, so that it can leave the
+// draw out, and only the draw: every state the draw would have set is still set, since later draws may rely on
+// it. The view volume's side margins follow the size of the target drawn into (a sixteenth of the view or 4
+// pixels, whichever is more); in depth the margin is 1/1024 of the range. It answers no while the switch says off (platform/gfx/view_culling_switch.h: the
+// environment variable VORN_NO_VIEW_CULLING) and in billboard mode, and counts what it was asked and what it culled.
+//
 // What it does not do: no device state cache beyond its members, no scene begin/end
 // brackets, no lost-device handling; device results are not examined except where an
 // operation returns success (the three draws, buffer creation).
@@ -48,6 +55,7 @@
 #include "headers/3dari/settings.h"
 #include "headers/3dari/textureman.h"
 #include "headers/3dari/types.h"
+#include "headers/3dari/viewculling.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/formats.h"
 #include "platform/gfx/graphics_system.h"
@@ -62,6 +70,20 @@
 
 // The stage argument that addresses every texture stage from 0 to maxTextureStages - 1.
 constexpr dword AllStages = 0xA11;
+
+// What a culled draw was: the counts of OutsideView are kept per kind.
+enum class CullKind : dword {
+    Mesh = 0,            // a mesh's draw (all of its passes) or its bare geometry
+    ShadowVolume = 1,    // one stencil pass of a shadow volume
+    ParticleSystem = 2,  // a particle system's point sprites
+};
+constexpr dword CullKindCount = 3;
+
+// How many draws OutsideView was asked about and how many it found outside, per CullKind, since the engine started.
+struct CullCounts {
+    std::uint64_t asked[CullKindCount] = {};
+    std::uint64_t culled[CullKindCount] = {};
+};
 
 // One full-screen display mode as the engine chooses among them.
 struct DisplayModeInfo {
@@ -165,6 +187,21 @@ public:
     // A device vertex buffer of vertexCount vertices of the one layout, default pool.
     bool CreateVertexBuffer(dword vertexCount, dword usage, gfx::VertexBuffer** out);
 
+    // ---- View culling ---------------------------------------------------------------------
+    // True when `box`, in the space of what is about to be drawn under world matrix 0, lies wholly outside the view
+    // of the current view and projection (see the top of this file); `reach` moves the planes out by that many
+    // clip units more. False with culling switched off, in billboard mode and for an empty box.
+    bool OutsideView(const Bounds& box, CullKind kind, float reach = 0.0f)
+    {
+        return OutsideView(box, worldMatrices[0], kind, reach);
+    }
+    // The same for what is about to be drawn under `world`, set or about to be set as world matrix 0.
+    bool OutsideView(const Bounds& box, const Matrix4& world, CullKind kind, float reach = 0.0f);
+    const CullCounts& CullingCounts() const { return cullCounts; }
+    // The size of the target drawn into now, in pixels: the back buffer's, or the texture's while drawing into one.
+    dword TargetWidth() const { return targetWidth; }
+    dword TargetHeight() const { return targetHeight; }
+
     // ---- Render states ------------------------------------------------------------------
     void SetCulling(byte enabled);
     void SetFrontFace(dword winding);
@@ -246,6 +283,11 @@ private:
     Matrix4 viewMatrix;
     Matrix4 projectionMatrix;
     Matrix4 textureMatrices[8];    // per texture stage
+    Matrix4 viewProjection;        // viewMatrix · projectionMatrix, for culling; valid while !viewProjectionStale
+    bool viewProjectionStale = true;
+    dword targetWidth = 0;         // pixels of the target drawn into now
+    dword targetHeight = 0;
+    CullCounts cullCounts;
 
     WindowHandle window = nullptr;           // not owned
     gfx::Surface* backBuffer = nullptr;           // the device's own, lent by it

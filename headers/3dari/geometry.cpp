@@ -98,6 +98,18 @@ bool GeometryBuffer::IsUploaded(dword slot) const
 void GeometryBuffer::MarkAllStale()
 {
     for (Slot& slot : slots) slot.uploaded = false;
+    boundsStale = true;
+}
+
+const Bounds& GeometryBuffer::GetBounds()
+{
+    if (boundsStale) {
+        bounds = Bounds();
+        const Slot& master = slots[0];
+        for (dword v = 0; v < master.vertexCount; ++v) bounds.Add(master.vertices[v].position);
+        boundsStale = false;
+    }
+    return bounds;
 }
 
 Vertex* GeometryBuffer::BeginEdit()
@@ -144,15 +156,17 @@ void GeometryBuffer::RecomputeNormals()
     // distinct vertex it names, and the faces are visited in order, so every vertex sees
     // exactly the additions, in exactly the order, of scanning all faces per vertex: the
     // sums are bit-identical to that quadratic form.
-    normalSums.assign(vertexCount, Vector3());
+    // The sums gather in the vertices' own normals, which saves scratch memory (and its allocation when a part
+    // deforms a mesh for the first time).
+    for (dword v = 0; v < vertexCount; ++v) vertices[v].normal = Vector3();
     for (dword f = 0; f < master.faceCount; ++f) {
         const Face& face = master.faces[f];
         const word i0 = face.indices[0], i1 = face.indices[1], i2 = face.indices[2];
-        if (i0 < vertexCount) normalSums[i0] += face.normal;
-        if (i1 != i0 && i1 < vertexCount) normalSums[i1] += face.normal;
-        if (i2 != i0 && i2 != i1 && i2 < vertexCount) normalSums[i2] += face.normal;
+        if (i0 < vertexCount) vertices[i0].normal += face.normal;
+        if (i1 != i0 && i1 < vertexCount) vertices[i1].normal += face.normal;
+        if (i2 != i0 && i2 != i1 && i2 < vertexCount) vertices[i2].normal += face.normal;
     }
-    for (dword v = 0; v < vertexCount; ++v) vertices[v].normal = normalSums[v].Normalized();
+    for (dword v = 0; v < vertexCount; ++v) vertices[v].normal = vertices[v].normal.Normalized();
 
     Propagate();
 }

@@ -9,6 +9,11 @@
 // of a stale slot uploads it. Device buffers are kept between uploads and recreated
 // only when a count changes.
 //
+// GetBounds gives the box around slot 0's vertex positions that view culling tests (viewculling.h). Every write
+// of the positions goes through BeginEdit or SetGeometry, which mark the box stale; it is worked out again, in one
+// pass over the vertices, when next asked for, so a mesh that a part deforms every frame is measured once a frame
+// and only when it is about to be drawn.
+//
 // RecomputeNormals computes each face's normal (unnormalised, so it weighs by area) and
 // each vertex normal as the normalised sum of the normals of the faces that use the
 // vertex, each face once, summed in face order. It does so in one pass over the faces;
@@ -26,6 +31,7 @@
 
 #include "headers/3dari/math.h"
 #include "headers/3dari/types.h"
+#include "headers/3dari/viewculling.h"
 #include "platform/gfx/device.h"
 
 #include <vector>
@@ -84,7 +90,7 @@ public:
     // Whether the slot's device buffers hold its arrays (false out of range).
     bool IsUploaded(dword slot) const;
 
-    // Marks every slot stale and hands out slot 0's vertices for writing.
+    // Marks every slot and the bounds stale and hands out slot 0's vertices for writing.
     Vertex* BeginEdit();
     // Replaces slot 0 by vertexCount vertices and faceCount faces, copied from the arrays
     // where given and defaults where null, then propagates (and so uploads, with an engine).
@@ -95,6 +101,9 @@ public:
     // Upload the slot first when it is stale; null out of range or when the upload fails.
     gfx::VertexBuffer* GetVertexBuffer(dword slot);
     gfx::IndexBuffer* GetIndexBuffer(dword slot);
+    // The box around slot 0's vertex positions as they stand (empty without vertices).
+    const Bounds& GetBounds();
+
     // Writes the slot's arrays into its device buffers, (re)creating them when the counts
     // changed. False without an engine, out of range, or when a buffer cannot be made.
     bool Upload(dword slot);
@@ -117,7 +126,8 @@ private:
     Engine* engine;                 // not owned; may be null
     std::vector<Slot> slots;        // slotCount entries
     byte slotCount;                 // at least 1, fixed at construction
-    std::vector<Vector3> normalSums;  // scratch of RecomputeNormals, kept to avoid per-frame allocation
+    Bounds bounds;                  // around slot 0's positions; valid while boundsStale is false
+    bool boundsStale = true;        // set by every edit, cleared by GetBounds
 };
 
 // Locks the whole buffer for writing; false (and *data null) when the lock fails.

@@ -37,23 +37,31 @@ void Mesh::MakeGrid(float size, dword subdivisions)
     geometry = BuildGrid(engine, size, subdivisions, geometry->SlotCount());
 }
 
+GeometryBuffer& Mesh::VolumeStorage(dword index)
+{
+    while (shadowVolumes.size() <= index) shadowVolumes.push_back(std::make_unique<GeometryBuffer>(1, nullptr));
+    return *shadowVolumes[index];
+}
+
 void Mesh::BuildShadowVolumes(const ShadowLight* lights, dword count)
 {
-    shadowVolumes.clear();
+    shadowVolumeCount = 0;
     const Matrix4 world = WorldMatrix();
-    for (dword i = 0; i < count; ++i) shadowVolumes.push_back(BuildShadowVolume(*geometry, lights[i], world));
+    for (dword i = 0; i < count; ++i) BuildShadowVolume(VolumeStorage(i), *geometry, lights[i], world);
+    shadowVolumeCount = count;
 }
 
 void Mesh::BuildShadowVolumes(Light* const* lights, dword count)
 {
-    shadowVolumes.clear();
+    shadowVolumeCount = 0;
     const Matrix4 world = WorldMatrix();
-    for (dword i = 0; i < count; ++i) shadowVolumes.push_back(BuildShadowVolume(*geometry, *lights[i], world));
+    for (dword i = 0; i < count; ++i) BuildShadowVolume(VolumeStorage(i), *geometry, ShadowLightOf(*lights[i]), world);
+    shadowVolumeCount = count;
 }
 
 GeometryBuffer* Mesh::ShadowVolume(dword index) const
 {
-    return index < shadowVolumes.size() ? shadowVolumes[index].get() : nullptr;
+    return index < shadowVolumeCount ? shadowVolumes[index].get() : nullptr;
 }
 
 void Mesh::ApplyState()
@@ -68,25 +76,33 @@ void Mesh::ApplyState()
 
 void Mesh::DrawGeometry()
 {
+    // Under the world matrix the caller has set; outside the view the buffers are not even brought up to date.
+    if (engine->OutsideView(geometry->GetBounds(), CullKind::Mesh)) return;
     engine->DrawBuffers(geometry->GetVertexBuffer(0), geometry->GetIndexBuffer(0));
 }
 
 void Mesh::Draw()
 {
     ApplyState();
-    DrawMaterial(engine->MaxTextureStages() >= 4);
+    const bool inView = !engine->OutsideView(geometry->GetBounds(), CullKind::Mesh);
+    DrawMaterial(engine->MaxTextureStages() >= 4, inView);
 }
 
-void Mesh::DrawMaterial(bool multiStage)
+void Mesh::DrawMaterial(bool multiStage, bool inView)
 {
     // The paths read the material as it stands; nothing changes it during a draw, so a
     // reference serves where a copy would allocate its name in every frame.
     const Material& m = material;
     const bool translucent = m.opacity < 1.0f;
     const dword factor = ColorRGBA(m.opacity, m.opacity, m.opacity, m.opacity).ToARGB();
-    VertexBuffer* vertexBuffer = geometry->GetVertexBuffer(0);
-    IndexBuffer* indexBuffer = geometry->GetIndexBuffer(0);
+    // A mesh outside the view still sets every state of its paths, which later draws may rely on; only its draws
+    // are left out (and its buffers are not brought up to date: a later draw in view does that).
+    VertexBuffer* vertexBuffer = inView ? geometry->GetVertexBuffer(0) : nullptr;
+    IndexBuffer* indexBuffer = inView ? geometry->GetIndexBuffer(0) : nullptr;
     Engine& e = *engine;
+    const auto drawBuffers = [&] {
+        if (inView) e.DrawBuffers(vertexBuffer, indexBuffer);
+    };
 
     if (translucent) e.SetDepthWrite(0);
 
@@ -133,7 +149,7 @@ void Mesh::DrawMaterial(bool multiStage)
         if (s > 0) {
             e.SetAlphaBlending(1);
             e.SetBlendFactors(Blend::SrcAlpha, Blend::InvSrcAlpha);
-            e.DrawBuffers(vertexBuffer, indexBuffer);
+            drawBuffers();
             e.SetAlphaBlending(0);
             const Matrix4 identity;
             const dword resetStages = multiStage ? 3 : 2;
@@ -153,7 +169,7 @@ void Mesh::DrawMaterial(bool multiStage)
         }
         e.SetTexture(t, nullptr);
         e.DisableStage(t);
-        if (m.maps[Map_SelfIllumination]) e.DrawBuffers(vertexBuffer, indexBuffer);
+        if (m.maps[Map_SelfIllumination]) drawBuffers();
     } else {
         e.SetTexture(0, nullptr);
         e.SetColorOp(0, TextureOp::SelectArg1, TextureArg::Diffuse, TextureArg::Texture);
@@ -166,7 +182,7 @@ void Mesh::DrawMaterial(bool multiStage)
         e.DisableStage(1);
         e.SetAlphaBlending(1);
         e.SetBlendFactors(Blend::SrcAlpha, Blend::InvSrcAlpha);
-        e.DrawBuffers(vertexBuffer, indexBuffer);
+        drawBuffers();
     }
 
     e.SetAlphaBlending(0);

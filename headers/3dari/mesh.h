@@ -22,6 +22,10 @@
 //  - BuildGrid/MakeGrid make a flat (n + 1) x (n + 1)-cell square in the plane z = 0,
 //    facing -z, with coordinates 0 to 1 across it.
 //
+// View culling: a mesh whose geometry's box (GeometryBuffer::GetBounds) lies wholly outside
+// the view under the world matrix it is drawn with sends no draw (Engine::OutsideView); Draw
+// still sets every state its paths set, so what later draws find is the same either way.
+//
 // What it does not do: bump and opacity maps are stored and not drawn; reflectionAmount
 // and bumpAmount are stored only. Blend state after a draw is left as the paths leave it
 // (alpha blending off; the blend factors of the last pass).
@@ -136,20 +140,22 @@ public:
     GeometryBuffer* Geometry() const { return geometry.get(); }
     // Replaces the geometry by BuildGrid(size, subdivisions) keeping the slot count.
     void MakeGrid(float size, dword subdivisions);
-    // Discards the volumes, then builds one per light in order with the current world matrix.
+    // Replaces the volumes by one per light in order, built with the current world matrix
+    // (into buffers kept from earlier builds, so rebuilding every frame does not allocate).
     void BuildShadowVolumes(const ShadowLight* lights, dword count);
     void BuildShadowVolumes(Light* const* lights, dword count);
     // The volume of that index, or null when the index is not below the count.
     GeometryBuffer* ShadowVolume(dword index) const;
-    dword ShadowVolumeCount() const { return dword(shadowVolumes.size()); }
+    dword ShadowVolumeCount() const { return shadowVolumeCount; }
 
     // ---- Drawing ----------------------------------------------------------------------
     // World matrix (blend index 0), material, specular switch, shaders, shade mode.
     void ApplyState();
-    // The slot-0 buffers drawn with whatever state is set.
+    // The slot-0 buffers drawn with whatever state is set; nothing when they lie wholly
+    // outside the view under the world matrix set (Engine::OutsideView).
     void DrawGeometry();
     // ApplyState, then the two-stage path with fewer than 4 texture stages, else the
-    // multi-stage path.
+    // multi-stage path. Outside the view every state is set and the draws are left out.
     void Draw();
 
     Engine* GetEngine() const { return engine; }
@@ -158,14 +164,18 @@ public:
     Material material;  // drawn by Draw; copied by value
 
 private:
-    void DrawMaterial(bool multiStage);
+    // inView false: every state of the paths is set, no draw is sent.
+    void DrawMaterial(bool multiStage, bool inView);
+    // The buffer volume `index` is built into, made when first needed and kept for later builds.
+    GeometryBuffer& VolumeStorage(dword index);
 
     Engine* engine;                     // not owned
     dword shadeMode = 2;                // ShadeMode::Gouraud
     dword vertexShader = VertexFormatCode;
     dword pixelShader = 0;
     std::unique_ptr<GeometryBuffer> geometry;  // owned
-    std::vector<std::unique_ptr<GeometryBuffer>> shadowVolumes;  // owned, one per light
+    std::vector<std::unique_ptr<GeometryBuffer>> shadowVolumes;  // owned; the first shadowVolumeCount are current
+    dword shadowVolumeCount = 0;        // volumes of the last build, one per light
     byte castsShadows = 0;
     Matrix4 textureMatrix;              // stage 0 texture-coordinate matrix
     dword useTextureMatrix = 0;

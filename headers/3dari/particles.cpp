@@ -3,6 +3,7 @@
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +27,11 @@ Vector3 JitterVector(float width)
 
 ParticleSystem::ParticleSystem(Engine* engine_) : engine(engine_) {}
 
+ParticleSystem::~ParticleSystem()
+{
+    if (buffer) buffer->Release();
+}
+
 void ParticleSystem::SetEmitCount(float v)
 {
     if (std::isnan(v))
@@ -43,7 +49,13 @@ void ParticleSystem::Update(float t)
     if (rateLimited == 1 && t - lastUpdate < 1.0f / updateRate) return;
     lastUpdate = t;
 
-    particles.remove_if([](const Particle& p) { return p.life <= 0; });
+    std::erase_if(particles, [](const Particle& p) { return p.life <= 0; });
+    // Room, once, for what a running system holds: emitCount new particles a step, each living lifetime steps.
+    if (particles.capacity() == 0 && emitCount > 0) {
+        constexpr std::int64_t Most = 1 << 16;  // a bound for odd settings; beyond it the array grows as it must
+        const std::int64_t steady = std::int64_t(emitCount) * (std::max<std::int64_t>(lifetime, 0) + 1);
+        particles.reserve(std::size_t(std::min(steady, Most)));
+    }
 
     // One turn of the base direction per step, shared by every particle of the step.
     const Vector3 turn = JitterVector(angularJitter);
@@ -85,19 +97,23 @@ dword ParticleSystem::ColorOf(const Particle& particle) const
         .ToARGB();
 }
 
-void ParticleSystem::Draw()
+bool ParticleSystem::FillBuffer(dword n)
 {
-    const dword n = dword(particles.size());
-    if (n == 0) return;
-
-    // A fresh buffer every frame: the particle count changes from step to step.
-    VertexBuffer* buffer = nullptr;
-    if (!engine->CreateVertexBuffer(n, 0, &buffer) || !buffer) return;
-    void* data = nullptr;
-    if (!LockVertexBuffer(buffer, &data) || !data) {
-        buffer->Release();
-        return;
+    if (n > bufferCapacity || !buffer) {
+        // Room for as many as the particle array has: a growing system makes its buffer once, not at every step.
+        const dword capacity = std::max<dword>(n, dword(std::min<std::size_t>(particles.capacity(), 1u << 16)));
+        if (buffer) buffer->Release();
+        buffer = nullptr;
+        bufferCapacity = 0;
+        if (!engine->CreateVertexBuffer(capacity, 0, &buffer) || !buffer) {
+            buffer = nullptr;
+            return false;
+        }
+        bufferCapacity = capacity;
     }
+    void* data = nullptr;
+    if (!LockVertexBuffer(buffer, &data) || !data) return false;
+    // Only the position and the colour are written: the other fields keep the zeros the buffer was made with.
     Vertex* vertices = static_cast<Vertex*>(data);
     dword i = 0;
     for (const Particle& p : particles) {
@@ -106,8 +122,25 @@ void ParticleSystem::Draw()
         ++i;
     }
     UnlockBuffer(buffer);
+    return true;
+}
+
+void ParticleSystem::Draw()
+{
+    const dword n = dword(particles.size());
+    if (n == 0) return;
 
     Engine& e = *engine;
+    // A sprite's side is viewport height × pointSize / distance pixels: it reaches pointSize × w / distance clip
+    // units above and below its centre, and height / width times that to its sides. The scenes' projections give
+    // w = z + 1 and see nothing nearer than 1, so w / distance is below 2.
+    Bounds box;
+    for (const Particle& p : particles) box.Add(p.position);
+    const float aspect = e.TargetWidth() ? float(e.TargetHeight()) / float(e.TargetWidth()) : 1.0f;
+    const float reach = 2.0f * pointSize * std::max(1.0f, aspect);
+    const bool inView = !e.OutsideView(box, Matrix4(), CullKind::ParticleSystem, reach);
+    if (inView && !FillBuffer(n)) return;
+
     e.SetWorldMatrix(Matrix4(), 0);
     e.SetLighting(0);
     e.SetDepthWrite(0);
@@ -128,8 +161,11 @@ void ParticleSystem::Draw()
     device->SetRenderState(RenderState::PointScaleB, FloatBits(0.0f));
     device->SetRenderState(RenderState::PointScaleC, FloatBits(1.0f));
 
-    device->SetStreamSource(0, buffer, VertexStride);
-    device->DrawPrimitive(PrimitiveType::PointList, 0, n);
+    // Outside the view every state above is still set, as later draws may rely on it; only the draw is left out.
+    if (inView) {
+        device->SetStreamSource(0, buffer, VertexStride);
+        device->DrawPrimitive(PrimitiveType::PointList, 0, n);
+    }
 
     device->SetRenderState(RenderState::PointSpriteEnable, 0);
     device->SetRenderState(RenderState::PointScaleEnable, 0);
@@ -137,7 +173,4 @@ void ParticleSystem::Draw()
     e.SetLighting(1);
     e.SetDepthWrite(1);
     e.SetAlphaBlending(0);
-
-    // The device keeps its own reference while the buffer is bound as the stream.
-    buffer->Release();
 }

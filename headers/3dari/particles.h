@@ -10,11 +10,17 @@
 //    constant (0, -gravity, 0), and the life counts down by one. Gravity is a fixed
 //    displacement per step, never added into the velocity. The effect's speed therefore
 //    does not depend on the frame rate.
-//  - Draw() fills a fresh device vertex buffer with one point per particle (position,
-//    colour fading from startColor to endColor over the particle's life) and draws them
-//    as point sprites with the blend factors (one, one: additive by default), lighting
-//    and depth writes off, the sprite size pointSize scaled by 1/distance from the eye.
-//    The caller has set the frame's view and projection; the world matrix is the identity.
+//  - Draw() fills a device vertex buffer with one point per particle (position, colour
+//    fading from startColor to endColor over the particle's life) and draws them as point
+//    sprites with the blend factors (one, one: additive by default), lighting and depth
+//    writes off, the sprite size pointSize scaled by 1/distance from the eye. The caller has
+//    set the frame's view and projection; the world matrix is the identity. The buffer is
+//    kept from frame to frame and made anew only when the particles outgrow it, and the
+//    particles live in one array whose room is taken at the first step for the number a
+//    running system holds (about emitCount × lifetime): a running system does not allocate.
+//  - View culling: when the box around the particles, widened by the sprites' reach, lies
+//    wholly outside the view (Engine::OutsideView), Draw sets every state it sets otherwise
+//    and leaves out only the buffer's filling and the draw.
 //  - Jitters of width w are Random(w) - w/2, drawn z first, then y, then x; the draws
 //    come from the one process-wide sequence, so they depend on every draw before them.
 //
@@ -33,7 +39,7 @@
 #include "platform/gfx/device.h"
 
 #include <cstdint>
-#include <list>
+#include <vector>
 
 class Engine;
 
@@ -46,6 +52,7 @@ struct Particle {
 class ParticleSystem {
 public:
     explicit ParticleSystem(Engine* engine);
+    ~ParticleSystem();
     ParticleSystem(const ParticleSystem&) = delete;
     ParticleSystem& operator=(const ParticleSystem&) = delete;
 
@@ -77,7 +84,7 @@ public:
     // The colour a particle is drawn in, packed ARGB with alpha 1.
     dword ColorOf(const Particle& particle) const;
 
-    const std::list<Particle>& Particles() const { return particles; }
+    const std::vector<Particle>& Particles() const { return particles; }
     const Vector3& Position() const { return position; }
     const Vector3& Direction() const { return direction; }
     std::int32_t EmitCount() const { return emitCount; }
@@ -94,7 +101,7 @@ private:
     dword dstBlend = 2;                    // platform blend factor (one)
     Vector3 position;                      // emitter, world units
     Vector3 direction;                     // base velocity of new particles, world units per step
-    std::list<Particle> particles;         // owned; in order of emission
+    std::vector<Particle> particles;       // in order of emission
     float pointSize = 1.0f;                // sprite size: viewport height × pointSize / eye distance pixels
     float damping = 0.0f;                  // fraction of the velocity lost per step
     std::int32_t emitCount = 5;            // particles emitted per step
@@ -106,4 +113,10 @@ private:
     float startColor[3] = {1.0f, 1.0f, 1.0f};  // r, g, b of a new particle
     float endColor[3] = {0.0f, 0.0f, 0.0f};    // r, g, b of a dead particle
     gfx::Texture* texture = nullptr;       // not owned; the sprite image
+    gfx::VertexBuffer* buffer = nullptr;   // owned reference; the points Draw sends, kept between frames
+    dword bufferCapacity = 0;              // vertices the buffer holds
+
+    // Fills the buffer with the n particles, making it anew when they do not fit; false when it cannot be made or
+    // locked.
+    bool FillBuffer(dword n);
 };

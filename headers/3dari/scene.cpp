@@ -145,12 +145,14 @@ void Scene::RenderShadowPass()
     engine->SetStencilFunc(Compare::Always);
     engine->SetStencilOps(StencilOp::Keep, StencilOp::Keep, StencilOp::Incr);
 
-    // Only the volume of the first shadow-casting light is counted.
+    // Only the volume of the first shadow-casting light is counted. A volume wholly outside the view would count
+    // into no pixel: its draw is left out (its world matrix is still set, as later draws may rely on it).
     const auto drawVolumes = [this] {
         for (Mesh* mesh : meshes) {
-            const GeometryBuffer* volume = mesh->ShadowVolume(0);
+            GeometryBuffer* volume = mesh->ShadowVolume(0);
             if (!volume) continue;
             engine->SetWorldMatrix(mesh->WorldMatrix(), 0);
+            if (engine->OutsideView(volume->GetBounds(), CullKind::ShadowVolume)) continue;
             engine->DrawVertices(volume->GetVertices(0), volume->VertexCount(0));
         }
     };

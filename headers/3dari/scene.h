@@ -18,6 +18,9 @@
 //    Shadowed pixels therefore keep the ambient pass. The frame must have been cleared
 //    with stencil 0 and culling must be on (the engine's initial state).
 //
+//  - View culling: meshes (in both passes) and shadow volumes that lie wholly outside the view
+//    send no draw (Mesh::Draw, Engine::OutsideView); every state is set as if they had.
+//
 // What it does not do: it owns nothing and frees nothing; there is no hierarchy and no
 // parent transform (every object places itself); only the first shadow-casting light's
 // volumes are counted, whatever the number of such lights; volumes are not capped, so a

@@ -114,6 +114,14 @@ void FindSilhouette(const GeometryBuffer& source, bool directional, const Vector
 
 std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, const ShadowLight& light, const Matrix4& world)
 {
+    auto result = std::make_unique<GeometryBuffer>(1, nullptr);
+    BuildShadowVolume(*result, source, light, world);
+    return result;
+}
+
+void BuildShadowVolume(GeometryBuffer& volume, const GeometryBuffer& source, const ShadowLight& light,
+                       const Matrix4& world)
+{
     const bool directional = light.type == LightType::Directional;
     Vector3 lightPosition = light.position;
     lightPosition.TransformPoint(world.Inverse());
@@ -122,9 +130,8 @@ std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, 
     FindSilhouette(source, directional, lightPosition, light.direction, edges);
 
     const Vertex* vertices = source.GetVertices(0);
-    auto result = std::make_unique<GeometryBuffer>(1, nullptr);
-    result->SetGeometry(nullptr, nullptr, dword(edges.size() * 6), 0);
-    Vertex* out = result->BeginEdit();
+    volume.SetGeometry(nullptr, nullptr, dword(edges.size() * 6), 0);
+    Vertex* out = volume.BeginEdit();
     for (const Edge& edge : edges) {
         const Vertex& v0 = vertices[edge.vertices[0]];
         const Vertex& v1 = vertices[edge.vertices[1]];
@@ -139,7 +146,6 @@ std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, 
         *out++ = e1;
         *out++ = e0;
     }
-    return result;
 }
 
 ShadowLight ShadowLightOf(const Light& light)

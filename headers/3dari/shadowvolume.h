@@ -69,7 +69,11 @@ void FindSilhouette(const GeometryBuffer& source, bool directional, const Vector
 // What the builder reads of a light: GetType, GetPosition and GetDirection.
 ShadowLight ShadowLightOf(const Light& light);
 
-// The shadow volume of `source` for the light, with the mesh placed by `world`.
+// The shadow volume of `source` for the light, with the mesh placed by `world`, written into `volume` (slot 0,
+// no faces), whose storage is reused: a volume rebuilt every frame allocates only while it grows.
+void BuildShadowVolume(GeometryBuffer& volume, const GeometryBuffer& source, const ShadowLight& light,
+                       const Matrix4& world);
+// The same into a new buffer of one slot and no engine.
 std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, const ShadowLight& light,
                                                   const Matrix4& world);
 std::unique_ptr<GeometryBuffer> BuildShadowVolume(const GeometryBuffer& source, const Light& light,

@@ -1,5 +1,6 @@
 #include "platform/gfx/gl_device.h"
 
+#include "platform/gfx/draw_timing.h"
 #include "platform/gfx/gl_check.h"
 #include "platform/gfx/image_file.h"
 #include "platform/gfx/mip_filter.h"
@@ -1274,6 +1275,7 @@ Result GlDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, st
     Result r = PrepareDraw(type);
     if (Failed(r)) return r;
     state.BindVertexArray(stream->VertexArray());
+    const DrawCallScope timing;
     GL_CHECK(glDrawArrays(GlPrimitive(type), GLint(startVertex), GLsizei(n)));
     return Result::Ok;
 }
@@ -1299,6 +1301,7 @@ Result GlDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t minIndex
     }
     const GLenum indexType = indices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const void* offset = reinterpret_cast<const void*>(std::uintptr_t(startIndex) * indices->IndexSize());
+    const DrawCallScope timing;
     if (baseVertex)
         GL_CHECK(glDrawElementsBaseVertex(GlPrimitive(type), GLsizei(n), indexType, offset, GLint(baseVertex)));
     else
@@ -1320,7 +1323,10 @@ Result GlDevice::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCoun
     // them, so the upload never waits for them, and what is held meanwhile is no more than those draws' own
     // vertices (storage of the largest draw so far for every small one would pile up while frames are queued).
     GL_CHECK(glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), vertices, GL_STREAM_DRAW));
-    GL_CHECK(glDrawArrays(GlPrimitive(type), 0, GLsizei(n)));
+    {
+        const DrawCallScope timing;
+        GL_CHECK(glDrawArrays(GlPrimitive(type), 0, GLsizei(n)));
+    }
     // As on the emulated device, a draw from memory leaves no stream bound.
     SetStreamSource(0, nullptr, 0);
     return Result::Ok;
@@ -1357,8 +1363,11 @@ Result GlDevice::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t minInd
     GL_CHECK(glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vbytes), vertices, GL_STREAM_DRAW));
     GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndexBuffer));
     GL_CHECK(glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ibytes), indexData, GL_STREAM_DRAW));
-    GL_CHECK(glDrawElements(GlPrimitive(type), GLsizei(n), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                            nullptr));
+    {
+        const DrawCallScope timing;
+        GL_CHECK(glDrawElements(GlPrimitive(type), GLsizei(n), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                nullptr));
+    }
     SetStreamSource(0, nullptr, 0);
     SetIndices(nullptr, 0);
     return Result::Ok;

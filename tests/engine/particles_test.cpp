@@ -326,7 +326,8 @@ TEST_F(SpritesOnDevice, DrawSequence)
     using namespace gfx;
     const auto& calls = recording->Calls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front(), (RecordedCall{"CreateVertexBuffer", {3 * 68, 0, 0x1458, Pool::Default}, {}}));
+    // Room for what the running system holds, emitCount × (lifetime + 1) particles: made once, kept after.
+    EXPECT_EQ(calls.front(), (RecordedCall{"CreateVertexBuffer", {3 * 101 * 68, 0, 0x1458, Pool::Default}, {}}));
     auto find = [&](const RecordedCall& call) {
         return std::find(calls.begin(), calls.end(), call) - calls.begin();
     };
@@ -358,6 +359,13 @@ TEST_F(SpritesOnDevice, DrawSequence)
         {"SetRenderState", {RenderState::AlphaBlendEnable, 0}, {}},
     };
     EXPECT_EQ(after, expectedAfter) << ToString(after);
+
+    // The next frames reuse the buffer.
+    recording->ClearCalls();
+    system.Update(1.0f);
+    system.Draw();
+    EXPECT_TRUE(recording->CallsNamed("CreateVertexBuffer").empty()) << ToString(recording->Calls());
+    EXPECT_EQ(recording->CallsNamed("DrawPrimitive").size(), 1u);
 }
 
 TEST_F(SpritesOnDevice, SpritesShrinkWithDistanceAndAddUp)
