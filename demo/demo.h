@@ -5,6 +5,7 @@
 // waiting part whose start has come (restarting its clock), draws every active part inside its window in order of
 // activation (into its render target when it asks for one, through the engine), and retires the parts whose
 // window is over (OnFinish, once). A window is half-open: a part draws while start <= demo time < end.
+// Over tells when the timeline has run out: every part added has been activated and retired.
 // What it does not: it never clears the screen, never destroys a part, and cannot pause, seek or loop; parts
 // added after Start are ignored, and a second Start changes nothing.
 // How it fails: it does not. Update before Start does nothing. A part whose window is empty (duration 0) is
@@ -32,6 +33,8 @@ public:
     void Update();
     // The earliest-activated part still active, or null.
     DemoPart* FirstActivePart() const;
+    // True once Update has retired every part: the timeline has run out and nothing will draw again.
+    bool Over() const { return notStarted == 0 && !parts.empty() && pending.empty() && active.empty(); }
 
     // Demo time: the demo clock's milliseconds.
     int64_t ElapsedMs() const { return clock.ElapsedMs(); }

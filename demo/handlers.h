@@ -1,6 +1,8 @@
 // The show's handlers of the window layer (demo/window.h).
 //
-//   OnIdle       the frame: Update of the Demo, then Present of the engine (every frame, drawn or not).
+//   OnIdle       the frame: Update of the Demo, then Present of the engine (every frame, drawn or not). Once the
+//                timeline has run out (Demo::Over), it also ends the show as the last part does: the music's volume
+//                to 0 and a close message to the window.
 //   OnKeyDown    Escape (27) posts one close message to the window; every key returns 0 (no default processing).
 //   OnClose      runs ShutDown; the window procedure then destroys the window and posts the quit message.
 //   OnMouseMove  a drag with the right button turns the running part's camera about its target (0.02 rad a pixel

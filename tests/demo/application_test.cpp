@@ -104,6 +104,73 @@ TEST_F(ApplicationTest, EscapeEndsTheLoopThroughShutDownBeforeTheWindowGoes)
     EXPECT_EQ(ShowCursor(true), 1) << "ShutDown showed the cursor again";
 }
 
+// A part that never closes the show itself: only the end of the timeline can.
+class SilentPart : public DemoPart {
+public:
+    void Render() override { ++frames; }
+    int frames = 0;
+};
+
+struct EndObservation {
+    VirtualClock* clock = nullptr;
+    int64_t stepMs = 0;
+    int frames = 0;
+    int64_t lastFrameMs = -1;
+    int shutDowns = 0;
+} end;
+
+void SteppingIdle()
+{
+    end.lastFrameMs = application.demo ? application.demo->ElapsedMs() : -1;
+    ++end.frames;
+    OnIdle();
+    end.clock->AdvanceMs(end.stepMs);  // the next frame's time
+    // A show that never closes would hang the test: end it here, long after its timeline, so the checks fail.
+    if (end.frames == 1000) PostMessage(application.window, Msg::Close, 0, 0);
+}
+
+intptr_t CountingClose(WindowHandle window, intptr_t zero)
+{
+    ++end.shutDowns;
+    return OnClose(window, zero);
+}
+
+// Whatever the frame rate, the first frame at or past the end of the last window closes the show, once, through
+// the usual close path; at a low rate no frame ever falls inside the last part's own closing moment.
+TEST_F(ApplicationTest, TheShowClosesInItsFirstFramePastTheEndOfTheTimeline)
+{
+    for (int64_t stepMs : {1000, 500, 33}) {
+        SCOPED_TRACE(stepMs);
+        SetUp();
+        end = {&clock, stepMs};
+        SetHandler(HandlerClose, CountingClose);
+        SetIdleHandler(SteppingIdle);
+        SilentPart first, last;
+        first.SetStartDuration(0, 1200);
+        last.SetStartDuration(1200, 900);  // the timeline ends at 2100 ms
+        application.demo = new Demo(nullptr);
+        application.demo->AddPart(&first);
+        application.demo->AddPart(&last);
+        application.demo->Start();
+        EXPECT_EQ(RunMessageLoop(1), 0);
+        EXPECT_EQ(end.shutDowns, 1);
+        EXPECT_GE(end.lastFrameMs, 2100) << "nothing closed the show before its end";
+        EXPECT_LT(end.lastFrameMs, 2100 + stepMs) << "the first frame past the end closed it";
+        EXPECT_GT(last.frames, 0);
+        EXPECT_EQ(application.demo, nullptr);
+        TearDown();
+    }
+}
+
+TEST_F(ApplicationTest, AShowWithoutPartsIsNeverOver)
+{
+    application.demo = new Demo(nullptr);
+    application.demo->Start();
+    OnIdle();
+    EXPECT_FALSE(application.demo->Over());
+    EXPECT_EQ(PendingMessageCount(), 0);
+}
+
 TEST_F(ApplicationTest, ShutDownWithNothingStartedIsHarmless)
 {
     ShutDown();

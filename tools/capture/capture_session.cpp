@@ -165,8 +165,9 @@ void CaptureSession::ShowFrame(gfx::GraphicsDevice& device, SteadyClock::time_po
 
     if (plan.stopAfter >= 0 && n >= plan.stopAfter) {
         CloseShow();
-    } else if (FrameMs(n, plan.fps) >= plan.timelineEndMs && !closing) {
-        // Past the end of the timeline nothing more is drawn; a show that never closes would run forever.
+    } else if (n > 0 && FrameMs(n - 1, plan.fps) >= plan.timelineEndMs && !closing) {
+        // The show closes itself in its first frame past the end of its timeline; one still open a frame later
+        // never would, and the capture would run forever.
         outlivedTimeline = true;
         CloseShow();
     }

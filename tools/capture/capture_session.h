@@ -58,7 +58,7 @@ struct CapturePlan {
     int64_t firstFrame = 0;             // span, in show frames
     int64_t lastFrame = -1;             // -1 = to the end of the show
     int64_t stopAfter = -1;             // the capture closes the show after this frame; -1 = let the show end
-    int64_t timelineEndMs = 0;          // the show is closed if still open at this demo time
+    int64_t timelineEndMs = 0;          // the show closes itself in its first frame at or past this demo time
     std::string videoFile;              // "" = no video
     std::string ffmpeg;                 // the program, when there is a video
     std::string timingFile;             // "" = no timing

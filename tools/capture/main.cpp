@@ -218,7 +218,7 @@ int main(int argc, char** argv)
     if (wav != audioFile) std::remove(wav.c_str());
 
     if (session.OutlivedTimeline())
-        std::fprintf(stderr, "vorn-capture: the show was still open at the end of its timeline (%.1f s); closed it\n",
+        std::fprintf(stderr, "vorn-capture: the show was still open after the end of its timeline (%.1f s); closed it\n",
                      plan.timelineEndMs / 1000.0);
     for (int64_t at : plan.atFrames)
         if (at >= session.ShowFrames())

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
+#include <utility>
 
 #include "demo/parts/hall_part.h"
 #include "demo/parts/opening_part.h"
@@ -80,5 +82,37 @@ TEST_F(ShowPartsFrames, HallIsLitAndComposed)
         if (ms >= 2000) EXPECT_GT(MeanLevel(Pixels()), 6.0) << ms << ": the hall is lit";
     }
 }
+
+// The hall opens on black: its fade square, at a fixed depth in front of the eye, covers the first camera's whole
+// view (the lens is chosen so), whatever the back buffer's shape; the projection keeps 4:3 at every size.
+class HallOpening : public PartHarness, public testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override
+    {
+        std::tie(width, height) = GetParam();
+        PartHarness::SetUp();
+        if (!engine) return;
+        SetLoaderEngine(engine.get());
+    }
+};
+
+TEST_P(HallOpening, EveryPixelIsBlackInTheFirstSecond)
+{
+    if (!std::filesystem::exists("data/geometry/scene2.3ds")) GTEST_SKIP() << "no generated scene2.3ds";
+    auto* part = Build<HallPart>(11000, 75000);
+    ASSERT_NE(part->GetScene(), nullptr);
+    for (dword ms : {0u, 500u, 999u}) {
+        RenderAt(part, ms);
+        const auto& pixels = Pixels();
+        const auto lit = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
+        EXPECT_EQ(lit, 0) << "at " << ms << " ms of the hall, " << lit << " pixels show past the fade square";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BackBufferShapes, HallOpening,
+                         testing::Values(std::pair{640, 480}, std::pair{1280, 720}, std::pair{1024, 768}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace

@@ -412,6 +412,21 @@ double Rms(const std::vector<float>& s, size_t from, size_t to)
 // One capture of the whole show at 160x120: a frame inside each built part whose scene is in the show folder
 // differs from the frame of the part before it, and the soundtrack is the song from demo time 0, as long as the
 // capture, faded out by the finale when there is one.
+// At a low frame rate no frame falls in the last half second of the last part, where it closes the show itself:
+// the show still ends by itself, in its first frame at the end of the timeline (210 s), and the capture does not
+// have to close it.
+TEST(CaptureRunTest, TheShowEndsByItselfWhenNoFrameFallsInItsLastMoments)
+{
+    REQUIRE_TOOL();
+    for (int fps : {1, 2}) {
+        SCOPED_TRACE(fps);
+        const ToolRun run = RunCapture({"--size", "160x120", "--fps", std::to_string(fps)}, ShowDir());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("still open"), std::string::npos) << run.err;
+        EXPECT_EQ(FramesDrawn(run), 210 * fps + 1) << "frames 0 to 210 s; the one at 210 s closed the show";
+    }
+}
+
 TEST(CaptureRunTest, WholeShowPartsDifferAndTheSoundtrackFollowsTheShow)
 {
     REQUIRE_TOOL();

@@ -172,7 +172,10 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
     material("AltarStone", {0.6f, 0.56f, 0.52f}, "hall/altar.jpg");
 
     // ---- Cameras first: "Camera01" is the scene's first camera. ----
-    scene.AddCamera("Camera01", {0, 230, -1150}, {0, 190, -600}, 24.0f);
+    // The part's fade-in square (3 units across, one unit in front of the eye, where w = 2) must hide this camera's
+    // whole view: that needs tan(horizontal half-angle) <= 0.75, a lens of 27.7 mm or longer. 28 mm covers it with
+    // 1.7 % to spare and keeps the nave, the fires and the title in the shot.
+    scene.AddCamera("Camera01", {0, 230, -1150}, {0, 190, -600}, 28.0f);
     scene.AddCamera("Camera02", {-120, 150, 300}, SphereCentre, 28.0f);
     scene.AddCamera("Camera03", {250, 120, 980}, SphereCentre, 24.0f);
     // Half its orbit radius from the sphere (the part doubles the distance), on the apse side: the spins turn it
