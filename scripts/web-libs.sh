@@ -109,15 +109,18 @@ build_jpeg() {
 }
 
 build_openmpt() {
+    # Only the library, compiled file by file from the list its own Makefile.am gives (configure's config.sub does not
+    # know emscripten): the XM decoder needs none of the optional codecs, which decode samples of other formats.
     local src=$1 bld=$2
-    # Only the library: the XM decoder needs none of the optional codecs (they decode samples of other formats).
-    (cd "$bld" && CFLAGS="$opt" CXXFLAGS="$cxxopt" LDFLAGS="-fwasm-exceptions" emconfigure "$src/configure" --prefix="$prefix" \
-        --host=wasm32-unknown-emscripten --disable-shared --enable-static --disable-openmpt123 \
-        --disable-examples --disable-tests --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg \
-        --without-vorbis --without-vorbisfile --without-portaudio --without-portaudiocpp --without-pulseaudio \
-        --without-sndfile --without-flac --without-sdl2 >configure.log 2>&1)
-    emmake make -C "$bld" -j "$jobs" >"$bld/build.log" 2>&1
-    emmake make -C "$bld" install >>"$bld/build.log" 2>&1
+    (cd "$src" && sed -n 's/^ *\(MPT_FILES_[A-Z_]*\|libopenmpt_la_SOURCES\) += \([^ ]*\.cpp\)$/\2/p' Makefile.am) |
+        (cd "$bld" && xargs -P "$jobs" -I{} sh -c \
+            'o=$(echo "{}" | tr / _ | sed "s/cpp$/o/"); em++ -std=c++17 -c "'"$src"'/{}" -o "$o" '"$cxxopt"' -w \
+             -DLIBOPENMPT_BUILD -I"'"$src"'" -I"'"$src"'/src" -I"'"$src"'/common" -I"'"$src"'/build/svn_version"') \
+        >"$bld/build.log" 2>&1
+    rm -f "$prefix/lib/libopenmpt.a"
+    emar rcs "$prefix/lib/libopenmpt.a" "$bld"/*.o
+    mkdir -p "$prefix/include/libopenmpt"
+    install -m644 "$src"/libopenmpt/libopenmpt*.h "$src"/libopenmpt/libopenmpt*.hpp "$prefix/include/libopenmpt/"
 }
 
 build_sdl2() {
