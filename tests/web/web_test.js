@@ -31,7 +31,7 @@ const ChromiumFlags = [
 // The timeline's parts and where they start (demo seconds), for the figures.
 const Parts = [['opening', 0], ['hall', 11], ['graveyard', 85.9], ['tunnel', 125.9], ['hell', 155.9],
                ['candle', 196], ['finale', 208]];
-const MeanDifferenceTolerance = 6;  // per channel, 0..255: different rasterisers, same picture
+const MeanDifferenceTolerance = 3;  // per channel, 0..255: different rasterisers, same picture (measured up to 1.3)
 
 function options() {
   const o = {};
