@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench clean capture
+.PHONY: run test build deps bench clean capture web web-test
 
 run: build
 	scripts/run-show.sh
@@ -41,3 +41,12 @@ sanitize:
 	SANITIZE_DIR=$(SANITIZE_DIR) JOBS=$(JOBS) scripts/sanitize.sh
 fuzz:
 	SANITIZE_DIR=$(SANITIZE_DIR) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh
+
+# The show in a browser: build-web/ (serve it with python3 -m http.server -d build-web), built with Debian's
+# emscripten against libraries built from Debian's sources into ~/.cache/vorn-web (VORN_WEB_CACHE); and its test in
+# Debian's chromium, headless, against the native show's frames.
+WEB_DIR ?= build-web
+web:
+	JOBS=$(JOBS) BUILD_DIR=$(BUILD_DIR) WEB_DIR=$(WEB_DIR) scripts/web-build.sh
+web-test: web
+	JOBS=$(JOBS) BUILD_DIR=$(BUILD_DIR) WEB_DIR=$(WEB_DIR) scripts/web-test.sh

@@ -35,5 +35,7 @@ extern Application application;
 // The application main, after the window class is registered: the window ("The Vorn Rizor", centred, 100 by 50),
 // the handlers, StartUp, then the message loop in real-time mode until the window closes. Returns the loop's exit
 // code, or 0 at once when start-up fails (application.engine is then null). vorn-capture runs the show through
-// this same function.
+// this same function. Start-up and loop run as frames of the platform's frame loop (platform/os/frame_loop.h): a
+// piece of start-up a frame, then a step of the message loop a frame; natively that is StartUp followed by
+// RunMessageLoop(1), in the browser it is one frame of the page at a time, and the function does not return.
 int ApplicationMain();

@@ -1,5 +1,6 @@
 #include "demo/startup.h"
 
+#include <memory>
 #include <string>
 
 #include "demo/application.h"
@@ -59,7 +60,24 @@ bool CreateTheEngine(EngineSettings* settings)
 
 }  // namespace
 
-bool StartUp()
+namespace {
+
+// The start-up in progress: which piece comes next and what the pieces share.
+struct StartUpSequence {
+    int next = 0;                                        // 0: the engine; 1..7: a part; 8: music; 9: the start
+    gfx::Texture* pictures[ProgressPictureCount] = {};   // the texture manager's
+    std::unique_ptr<LoadingScreen> loading;              // until the show starts
+};
+StartUpSequence sequence;
+
+StartUpProgress Finished(StartUpProgress::State state)
+{
+    sequence = StartUpSequence{};
+    return {state, 0};
+}
+
+// Steps 1 to 8: the engine, the window, the pictures, the Demo, and picture 0 on screen.
+bool BeginStartUp()
 {
     EngineSettings settings{};
     if (!CreateTheEngine(&settings)) return false;
@@ -75,10 +93,9 @@ bool StartUp()
     ShowCursor(false);
 
     // 4. The progress pictures, kept by the texture manager for the whole run.
-    gfx::Texture* pictures[ProgressPictureCount] = {};
     for (int i = 0; i < ProgressPictureCount; ++i) {
         std::string name = "data/textures/Loading/loading" + std::to_string(i) + ".jpg";
-        pictures[i] = engine->GetTextureManager()->Load(name.c_str());
+        sequence.pictures[i] = engine->GetTextureManager()->Load(name.c_str());
     }
 
     // 5.
@@ -88,24 +105,30 @@ bool StartUp()
     SetLoaderEngine(engine);
 
     // 7, 8.
-    LoadingScreen loading(engine);
-    loading.Build();
-    loading.Show(pictures[0]);
+    sequence.loading = std::make_unique<LoadingScreen>(engine);
+    sequence.loading->Build();
+    sequence.loading->Show(sequence.pictures[0]);
     // The rasteriser's code for every draw set-up the build listed, built while picture 0 shows.
     PrepareCachedDrawSetups(engine);
+    return true;
+}
 
-    // 9. The seven parts in timeline order, each followed by the next progress picture.
-    for (int i = 0; i < PartCount; ++i) {
-        const TimelineEntry& row = Timeline[i];
-        if (row.construct) {
-            DemoPart* part = row.construct(engine);
-            part->SetStartDuration(row.startMs, row.durationMs);
-            application.demo->AddPart(part);
-            application.parts[i] = part;
-        }
-        loading.Show(pictures[i + 1]);
+// Step 9 for one part of the timeline, followed by the next progress picture.
+void BuildPart(int i)
+{
+    const TimelineEntry& row = Timeline[i];
+    if (row.construct) {
+        DemoPart* part = row.construct(application.engine);
+        part->SetStartDuration(row.startMs, row.durationMs);
+        application.demo->AddPart(part);
+        application.parts[i] = part;
     }
+    sequence.loading->Show(sequence.pictures[i + 1]);
+}
 
+// Steps 10 to 12: the music library and the song, picture 8, and the engine's state for the show.
+void LoadMusic()
+{
     // 10. The music library and the song.
     MusicSetOutputWindow(application.window);
     MusicSetOutput(MusicOutput::System);
@@ -115,16 +138,41 @@ bool StartUp()
     MusicSetMasterVolume(application.song, SongVolume);
 
     // 11, 12.
-    loading.Show(pictures[8]);
+    sequence.loading->Show(sequence.pictures[8]);
+    Engine* engine = application.engine;
     engine->SetCulling(1);
     engine->SetDepthTest(1);
     engine->SetLighting(1);
+}
 
-    // 13-15. The demo clock and the song start together.
-    Sleep(StartPauseMs);
-    application.demo->Start();
-    MusicPlaySong(application.song);
-    return true;
+}  // namespace
+
+StartUpProgress StartUpPiece()
+{
+    const int piece = sequence.next++;
+    if (piece == 0) {
+        if (!BeginStartUp()) return Finished(StartUpProgress::Failed);
+    } else if (piece <= PartCount) {
+        BuildPart(piece - 1);
+    } else if (piece == PartCount + 1) {
+        LoadMusic();
+        return {StartUpProgress::Loading, StartPauseMs};  // 13: the caller lets the pause pass
+    } else {
+        // 14, 15. The demo clock and the song start together.
+        application.demo->Start();
+        MusicPlaySong(application.song);
+        return Finished(StartUpProgress::Playing);
+    }
+    return {StartUpProgress::Loading, 0};
+}
+
+bool StartUp()
+{
+    for (;;) {
+        const StartUpProgress progress = StartUpPiece();
+        if (progress.pauseMs) Sleep(progress.pauseMs);
+        if (progress.state != StartUpProgress::Loading) return progress.state == StartUpProgress::Playing;
+    }
 }
 
 void ShutDown()

@@ -7,6 +7,10 @@
 // each followed by the next picture; (10) the music library started and "data/GOTH03.XM" loaded at volume 250;
 // (11) picture 8 shown; (12) culling, depth test and lighting on; (13) 800 ms of sleep; (14) the Demo started;
 // (15) the song started. Returns true when the show is playing.
+// StartUpPiece does the same in pieces, for a frame loop that must give the thread back between progress pictures
+// (the browser's): steps 1 to 8 (picture 0 on screen), then one part with its picture a call, then steps 10 to 12
+// with the pause of step 13 asked of the caller (pauseMs), then steps 14 and 15. StartUp runs the pieces in a row
+// and sleeps through the pause.
 // ShutDown (from the close handler): cursor shown again, song freed, music library closed, Demo destroyed.
 // ReleaseShow (once the message loop has ended, before the process exits): the parts with their scenes, then the
 // engine with its textures and device, then the engine factory. The show itself does not need it (the process
@@ -55,6 +59,14 @@ constexpr const char* SongFile = "data/GOTH03.XM";
 constexpr int SongVolume = 250;
 constexpr dword StartPauseMs = 800;
 
+// Where StartUpPiece has got to: more pieces to come (after pauseMs of real time), failed, or playing. After
+// Failed or Playing the next call begins a new start-up.
+struct StartUpProgress {
+    enum State { Loading, Failed, Playing } state = Loading;
+    dword pauseMs = 0;
+};
+
+StartUpProgress StartUpPiece();
 bool StartUp();
 void ShutDown();
 // After the message loop: frees what StartUp made (parts, engine, factory; see above for a windowed engine) and

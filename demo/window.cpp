@@ -126,20 +126,29 @@ intptr_t MainWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wP
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-int RunMessageLoop(int mode)
+bool RunMessageLoopStep(int* exitCode)
 {
     Message message;
-    if (mode == 1) {
-        for (;;) {
-            if (PeekMessage(&message, true)) {
-                if (message.message == Msg::Quit) break;
-                DispatchMessage(message);
-            } else if (handlers.idle) {
-                handlers.idle();
-            }
+    while (PeekMessage(&message, true)) {
+        if (message.message == Msg::Quit) {
+            if (exitCode) *exitCode = int(intptr_t(message.wParam));
+            return false;
         }
-    } else {
-        while (GetMessage(&message)) DispatchMessage(message);
+        DispatchMessage(message);
     }
+    if (handlers.idle) handlers.idle();
+    return true;
+}
+
+int RunMessageLoop(int mode)
+{
+    if (mode == 1) {
+        int exitCode = 0;
+        while (RunMessageLoopStep(&exitCode)) {
+        }
+        return exitCode;
+    }
+    Message message;
+    while (GetMessage(&message)) DispatchMessage(message);
     return int(intptr_t(message.wParam));
 }

@@ -76,3 +76,7 @@ intptr_t MainWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wP
 
 // Mode 1: real time (peek, idle when empty); any other value: blocking.
 int RunMessageLoop(int mode);
+// One step of the real-time loop, for a caller that runs the frames itself (the browser gets the thread back after
+// each): dispatches every waiting message, then calls the idle handler once and returns true; at the quit message
+// it returns false with the message's exit code. RunMessageLoop(1) is this step again and again.
+bool RunMessageLoopStep(int* exitCode);

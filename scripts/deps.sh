@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the show and the tests need, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the exact command and stops.
+# --web adds what the browser build and its test need (scripts/web-build.sh, scripts/web-test.sh): emscripten, the
+# deb-src entry its libraries are built from (apt-get source), chromium for the test, and npm for the test's driver.
 set -euo pipefail
 
 packages=(
@@ -12,7 +14,50 @@ packages=(
   ffmpeg
   fonts-gamaliel
 )
-packages+=("$@")  # extra packages a caller needs (scripts/fuzz.sh: clang)
+# The browser build: emscripten (which brings clang, lld, binaryen and node), dpkg-dev for `apt-get source`;
+# its test: Debian's chromium, driven through npm's puppeteer-core.
+web_packages=(
+  emscripten dpkg-dev
+  chromium
+)
+# npm: Debian's package where no npm is there yet. A node from elsewhere that brings its own npm conflicts with
+# Debian's npm package, and its npm serves as well.
+web_npm=(npm)
+
+web=false
+for arg in "$@"; do
+  if [ "$arg" = --web ]; then
+    web=true
+  else
+    packages+=("$arg")  # extra packages a caller needs (scripts/fuzz.sh: clang)
+  fi
+done
+
+refresh=false
+if $web; then
+  packages+=("${web_packages[@]}")
+  command -v npm >/dev/null || packages+=("${web_npm[@]}")
+  # Debian's source packages, for the web build's libraries: a file of our own beside the system's sources.
+  sources=/etc/apt/sources.list.d/vorn-deb-src.sources
+  if [ ! -f "$sources" ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "The web build needs Debian's source packages: as root, create $sources with a deb-src entry for bookworm" >&2
+      echo "(see scripts/deps.sh), then run apt-get update." >&2
+      exit 1
+    fi
+    cat >"$sources" <<'SOURCES'
+# Added by The Vorn Rizor's set-up (scripts/deps.sh --web): Debian's source packages, from which the web build
+# compiles its libraries with emscripten (apt-get source).
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    echo "Set-up: added $sources (Debian's source packages for the web build's libraries)"
+    refresh=true
+  fi
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,7 +65,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  if $refresh; then apt-get update -qq; fi
+  exit 0
+fi
 
 line="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then

@@ -42,8 +42,8 @@
 
 #include "platform/gfx/formats.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -543,8 +543,19 @@ inline Result FilterTexture(Texture* texture) {
 }
 
 // Float render states travel as the float's bits.
-inline std::uint32_t FloatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
-inline float BitsFloat(std::uint32_t u) { return std::bit_cast<float>(u); }
+// (memcpy rather than std::bit_cast: the browser build's C++ library predates it.)
+inline std::uint32_t FloatBits(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+inline float BitsFloat(std::uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
 
 // Creates the OpenGL device. graphics_system.cpp calls this once it has validated the
 // presentation parameters. window: the os layer's WindowHandle, or null for a headless

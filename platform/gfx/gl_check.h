@@ -9,7 +9,7 @@
 // one test of a flag.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "gl_api.h"  // the platform's GL: native/ or web/, chosen by CMake
 
 namespace gfx {
 // Reports the first pending GL error after `call` and aborts; does nothing when none.

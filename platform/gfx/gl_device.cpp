@@ -264,11 +264,9 @@ bool GlDevice::Init(const PresentParameters& p, SDL_Window* sdlWindow, std::stri
 
     // Fixed GL state that nothing changes later.
     GL_CHECK(glDisable(GL_DITHER));
-    GL_CHECK(glEnable(GL_PROGRAM_POINT_SIZE));
-    if (kFlatShadingFromFirstVertex) GL_CHECK(glProvokingVertex(GL_FIRST_VERTEX_CONVENTION));
+    GL_CHECK(SetDesktopOnlyState(samples != 0));
     GL_CHECK(glPixelStorei(GL_UNPACK_ALIGNMENT, 4));
     GL_CHECK(glPixelStorei(GL_PACK_ALIGNMENT, 4));
-    if (samples) GL_CHECK(glEnable(GL_MULTISAMPLE));
 
     GL_CHECK(glGenSamplers(GLsizei(kMaxTextureStages), samplers));
     GL_CHECK(glGenVertexArrays(1, &streamVao));
@@ -463,7 +461,7 @@ Result GlDevice::Clear(std::uint32_t flags, std::uint32_t argb, float z, std::ui
     }
     const bool hasDepth = depthTarget != nullptr;
     if ((flags & ClearFlag::ZBuffer) && hasDepth) {
-        GL_CHECK(glClearDepth(std::clamp(z, 0.0f, 1.0f)));
+        GL_CHECK(ClearDepthValue(std::clamp(z, 0.0f, 1.0f)));
         state.DepthMask(true);
         bits |= GL_DEPTH_BUFFER_BIT;
     }
@@ -490,7 +488,7 @@ Result GlDevice::Present() {
     Activate();
     ResolveBackBuffer();
     if (window) ShowInWindow();
-    PaceFrames();
+    if (kPaceFramesWithFences) PaceFrames();
     TrimHeap();
     NotifyPresented(*this);
     return Result::Ok;
@@ -542,6 +540,8 @@ void GlDevice::TrimHeap() {
     if (++framesSinceTrim < FramesBetween) return;
     framesSinceTrim = 0;
     malloc_trim(0);
+#else
+    (void)framesSinceTrim;  // other C libraries give freed pages back by themselves, or never
 #endif
 }
 

@@ -20,12 +20,16 @@
 // How it fails: see device.h. A program that does not compile (a bug of the generator)
 // fails the draw with DeviceFailed and prints the compiler's log once.
 //
-// Portability to GLES 3.0 / WebGL2, where the desktop calls used here differ:
+// Portability to GLES 3.0 / WebGL2, where the desktop calls used here differ (gl_api.h of
+// each platform holds the switches: native/ for desktop GL, web/ for the browser):
 //  - X8 render-target textures read alpha as one through the alpha swizzle, which WebGL2
-//    lacks (uploaded textures are converted on the CPU and need none);
+//    lacks (uploaded textures are converted on the CPU and need none; kAlphaSwizzle);
 //  - glDrawElementsBaseVertex is called only for a nonzero base vertex (never by the
-//    engine); glClearDepth is glClearDepthf there;
-//  - flat shading's first vertex needs glProvokingVertex (kFlatShadingFromFirstVertex).
+//    engine); glClearDepth is glClearDepthf there (ClearDepthValue);
+//  - flat shading's first vertex needs glProvokingVertex (kFlatShadingFromFirstVertex);
+//  - Present's wait on a fence for the frame before (kPaceFramesWithFences): the browser
+//    paces frames itself;
+//  - the generated programs are GLSL ES 3.00 there (kShaderDialect).
 #pragma once
 
 #include "platform/gfx/device.h"
@@ -36,7 +40,7 @@
 #include "platform/gfx/program_cache.h"
 #include "platform/gfx/shader_gen.h"
 
-#include <epoxy/gl.h>
+#include "gl_api.h"  // the platform's GL: native/ or web/, chosen by CMake
 
 #include <memory>
 #include <string>
@@ -44,10 +48,6 @@
 
 namespace gfx {
 
-// Flat shading takes the first vertex of each triangle, as the emulated device does; GL's
-// default is the last. Desktop GL can switch (glProvokingVertex); GLSL ES cannot, so
-// a port to it turns this off and accepts the last vertex's colour.
-constexpr bool kFlatShadingFromFirstVertex = true;
 // The device's pixel centres sit at integer coordinates, GL's at +0.5: shift by half a
 // pixel so that edges fall on the same pixels.
 constexpr bool kHalfPixelShift = true;

@@ -8,7 +8,7 @@
 
 #include "platform/gfx/device.h"
 
-#include <epoxy/gl.h>
+#include "gl_api.h"  // the platform's GL: native/ or web/, chosen by CMake
 
 #include <cstdint>
 #include <memory>

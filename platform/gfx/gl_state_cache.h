@@ -14,7 +14,7 @@
 
 #include "platform/gfx/gl_check.h"
 
-#include <epoxy/gl.h>
+#include "gl_api.h"  // the platform's GL: native/ or web/, chosen by CMake
 
 #include <cstdint>
 

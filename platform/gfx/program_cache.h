@@ -14,7 +14,7 @@
 
 #include "platform/gfx/shader_gen.h"
 
-#include <epoxy/gl.h>
+#include "gl_api.h"  // the platform's GL: native/ or web/, chosen by CMake
 
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,42 @@
+// The GL the device draws with, browser side: WebGL2 (OpenGL ES 3.0) through emscripten's GLES3 headers. CMake
+// puts this folder on the include path of the browser build instead of platform/gfx/native/.
+//
+// Where WebGL2 lacks what desktop GL gives, the switches below are off and the device goes without:
+//  - flat shading takes the last vertex of each triangle (GL ES has no glProvokingVertex);
+//  - X8 render-target textures read their alpha as written (no texture swizzle in WebGL2; the show draws into
+//    none);
+//  - the browser paces frames itself (WebGL2 allows no waiting on a fence);
+//  - point sizes come from the vertex shader and multisampling is on without being asked.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include "platform/gfx/shader_gen.h"
+
+// Names of desktop GL that the device's code mentions behind the switches below; never reached here.
+#ifndef GL_TEXTURE_SWIZZLE_A
+#define GL_TEXTURE_SWIZZLE_A 0x8E45
+#endif
+#ifndef GL_PROGRAM_POINT_SIZE
+#define GL_PROGRAM_POINT_SIZE 0x8642
+#endif
+#ifndef GL_MULTISAMPLE
+#define GL_MULTISAMPLE 0x809D
+#endif
+
+// A draw with a base vertex: desktop GL only. The engine never asks for one (its base vertex is always 0), and
+// here it draws nothing.
+inline void glDrawElementsBaseVertex(GLenum, GLsizei, GLenum, const void*, GLint) {}
+
+namespace gfx {
+
+constexpr GlslDialect kShaderDialect = GlslDialect::Es300;
+constexpr bool kFlatShadingFromFirstVertex = false;
+constexpr bool kAlphaSwizzle = false;
+constexpr bool kPaceFramesWithFences = false;
+
+inline void SetDesktopOnlyState(bool) {}
+
+inline void ClearDepthValue(float z) { glClearDepthf(z); }
+
+}  // namespace gfx
