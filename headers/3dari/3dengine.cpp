@@ -89,7 +89,7 @@ void Engine::ApplyInitialState()
     device->SetRenderState(RenderState::LocalViewer, 1);
     SetPrimitiveType(PrimitiveType::TriangleList);
     SetCulling(1);
-    SetFrontFace(CullMode::CW);
+    SetFrontFace(Winding::CullCounterClockwise);
     SetLighting(1);
     SetColorVertex(0);
     SetAmbient(ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
@@ -212,7 +212,8 @@ void Engine::SetCulling(byte enabled)
 
 void Engine::SetFrontFace(dword winding)
 {
-    cullMode = winding == CullMode::CW ? CullMode::CCW : CullMode::CW;
+    // The device names the winding it culls the other way round: its CW culls what is counter-clockwise here.
+    cullMode = winding == Winding::CullCounterClockwise ? CullMode::CCW : CullMode::CW;
     if (cullingEnabled) SetCulling(1);
 }
 

@@ -159,6 +159,11 @@ struct EngineSetup {
     dword maxTextureStages = 8;                  // textures usable at once
 };
 
+// The values of Engine::SetFrontFace.
+namespace Winding {
+enum : dword { CullCounterClockwise = 2, CullClockwise = 3 };
+}
+
 class Engine {
 public:
     // Identity matrices, culling marked on, everything else 0 and no device.
@@ -204,6 +209,8 @@ public:
 
     // ---- Render states ------------------------------------------------------------------
     void SetCulling(byte enabled);
+    // Which triangles culling removes while it is on: Winding::CullCounterClockwise (the initial state) or, for
+    // any other value, the clockwise ones (Winding::CullClockwise).
     void SetFrontFace(dword winding);
     void SetColorWrite(byte red, byte green, byte blue, byte alpha);
     void SetAlphaBlending(byte enabled);

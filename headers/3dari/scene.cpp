@@ -13,11 +13,6 @@ using namespace gfx;
 
 namespace {
 
-// Winding values of Engine::SetFrontFace: 2 culls counter-clockwise triangles (the
-// engine's initial state), 3 culls clockwise ones.
-constexpr dword CullCounterClockwise = 2;
-constexpr dword CullClockwise = 3;
-
 // Whole-name, byte-by-byte comparison: no prefix matching, case matters. A null name
 // matches nothing.
 bool SameName(const std::string& objectName, const char* name)
@@ -159,10 +154,10 @@ void Scene::RenderShadowPass()
     // With the initial winding (counter-clockwise culled) the volumes' front faces count
     // up here, and their back faces count down after the winding is swapped.
     drawVolumes();
-    engine->SetFrontFace(CullClockwise);
+    engine->SetFrontFace(Winding::CullClockwise);
     engine->SetStencilOps(StencilOp::Keep, StencilOp::Keep, StencilOp::Decr);
     drawVolumes();
-    engine->SetFrontFace(CullCounterClockwise);
+    engine->SetFrontFace(Winding::CullCounterClockwise);
 
     engine->SetLighting(1);
     engine->SetDepthWrite(1);

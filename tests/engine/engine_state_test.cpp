@@ -115,10 +115,10 @@ TEST_F(EngineState, ColorAndAlphaOpsSendArgumentZeroOnlyWhenNonzero)
 TEST_F(EngineState, FrontFaceIsStoredWhileCullingIsOff)
 {
     engine->SetCulling(0);
-    engine->SetFrontFace(2);  // stored as "cull counter-clockwise", nothing sent
+    engine->SetFrontFace(Winding::CullCounterClockwise);  // stored, nothing sent
     EXPECT_EQ(engine->GetCullMode(), CullMode::CCW);
     engine->SetCulling(1);
-    engine->SetFrontFace(3);  // any value but 2: cull clockwise, re-applied
+    engine->SetFrontFace(Winding::CullClockwise);  // and any other value: cull clockwise, re-applied
     engine->SetFrontFace(9);
     EXPECT_EQ(engine->GetCullMode(), CullMode::CW);
     const std::vector<RecordedCall> expected = {

@@ -304,13 +304,13 @@ TEST(ShadowVolumeOnDevice, StencilShadowsTheRightPixels)
     e.SetDepthWrite(0);
     e.SetStencil(1);
     e.SetStencilFunc(Compare::Always);
-    e.SetFrontFace(2);
+    e.SetFrontFace(Winding::CullCounterClockwise);
     e.SetStencilOps(StencilOp::Keep, StencilOp::Keep, StencilOp::Incr);
     ASSERT_TRUE(e.DrawVertices(volume->GetVertices(0), volume->VertexCount(0)));
-    e.SetFrontFace(3);
+    e.SetFrontFace(Winding::CullClockwise);
     e.SetStencilOps(StencilOp::Keep, StencilOp::Keep, StencilOp::Decr);
     ASSERT_TRUE(e.DrawVertices(volume->GetVertices(0), volume->VertexCount(0)));
-    e.SetFrontFace(2);
+    e.SetFrontFace(Winding::CullCounterClockwise);
     e.SetColorWrite(1, 1, 1, 1);
 
     // Half black where the stencil is not 0.
