@@ -46,17 +46,6 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// Show frames drawn, from the summary line "vorn-capture: N frames (...".
-int64_t FramesDrawn(const ToolRun& run)
-{
-    const std::string key = "vorn-capture: ";
-    for (const std::string& l : Lines(run.err)) {
-        long long n = 0;
-        if (l.rfind(key, 0) == 0 && std::sscanf(l.c_str() + key.size(), "%lld frames", &n) == 1) return n;
-    }
-    return -1;
-}
-
 gfx::Image Png(const std::string& file)
 {
     gfx::Image image;
@@ -423,7 +412,7 @@ TEST(CaptureRunTest, TheShowEndsByItselfWhenNoFrameFallsInItsLastMoments)
         const ToolRun run = RunCapture({"--size", "160x120", "--fps", std::to_string(fps)}, ShowDir());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err.find("still open"), std::string::npos) << run.err;
-        EXPECT_EQ(FramesDrawn(run), 210 * fps + 1) << "frames 0 to 210 s; the one at 210 s closed the show";
+        EXPECT_EQ(FramesDrawn(run), FramesOfTheWholeShow(fps)) << "frames 0 to 210 s; the one at 210 s closed the show";
     }
 }
 
@@ -480,14 +469,14 @@ TEST(CaptureRunTest, WholeShowPartsDifferAndTheSoundtrackFollowsTheShow)
     const bool finale = std::any_of(built.begin(), built.end(), [](const Window& w) { return w.part == "FinalePart"; });
     if (!finale) {
         // Nothing closes the show but the end of its timeline; the song plays on unchanged to there.
-        EXPECT_EQ(frames, int64_t(std::ceil(Timeline[6].startMs / 1000.0 * fps + Timeline[6].durationMs / 1000.0 * fps)) + 1);
+        EXPECT_EQ(frames, int64_t(std::ceil(Timeline[PartCount - 1].startMs / 1000.0 * fps + Timeline[PartCount - 1].durationMs / 1000.0 * fps)) + 1);
         for (size_t i = head; i < got.size(); i += 997) ASSERT_NEAR(got[i], song[i], 1.5 / 32767) << "sample " << i;
         Tidy(dir);
         return;
     }
     // The finale fades from its start over 1.5 s: the level, relative to the song's, falls along the line from 1
     // to 0; the close follows, and the last frame is silent.
-    const double fadeStart = Timeline[6].startMs / 1000.0;
+    const double fadeStart = Timeline[PartCount - 1].startMs / 1000.0;
     const double end = double(frames) / fps;
     EXPECT_NEAR(end, fadeStart + 1.5, 2.0 / fps) << "the show closes 1.5 s into its last part";
     int measured = 0;

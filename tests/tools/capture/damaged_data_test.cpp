@@ -16,17 +16,6 @@ using namespace capturetest;
 
 namespace {
 
-// Show frames drawn, from the summary line "vorn-capture: N frames (...".
-long long FramesDrawn(const ToolRun& run)
-{
-    std::istringstream in(run.err);
-    for (std::string line; std::getline(in, line);) {
-        long long n = 0;
-        if (line.rfind("vorn-capture: ", 0) == 0 && std::sscanf(line.c_str() + 14, "%lld frames", &n) == 1) return n;
-    }
-    return -1;
-}
-
 // Every third data file removed, every third emptied, every third cut to half its length; a normals cache cut
 // inside its first entry beside every scene that is left.
 void Damage(const fs::path& data)
@@ -71,8 +60,7 @@ TEST(CaptureDamagedData, TheShowRunsToItsEndWhateverItsDataFiles)
         {"every kind of file missing, empty or cut short", true, true},
     };
     constexpr int fps = 2;
-    // The last part closes the show 1.5 s into its window, which starts at 208 s: frames at 0, 0.5, ... 209.5.
-    const long long wholeShow = 209 * fps;
+    const int64_t wholeShow = FramesOfTheWholeShow(fps);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = ScratchFolder("damaged");

@@ -1,10 +1,15 @@
 #include "tests/tools/capture/run_capture.h"
 
+#include "demo/parts/finale_part.h"
+#include "demo/startup.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -135,6 +140,26 @@ bool ReadWav(const std::string& path, Wav* wav)
         at = body + size + (size & 1);
     }
     return false;
+}
+
+int64_t FramesDrawn(const ToolRun& run)
+{
+    const std::string key = "vorn-capture: ";
+    std::istringstream lines(run.err);
+    for (std::string l; std::getline(lines, l);) {
+        long long n = 0;
+        if (l.rfind(key, 0) == 0 && std::sscanf(l.c_str() + key.size(), "%lld frames", &n) == 1) return n;
+    }
+    return -1;
+}
+
+int64_t FramesOfTheWholeShow(int fps)
+{
+    const TimelineEntry& last = Timeline[PartCount - 1];
+    const int64_t lastPartFrame = int64_t(std::ceil(last.startMs / 1000.0 * fps - 1e-9));
+    int64_t frame = lastPartFrame;
+    while ((frame - lastPartFrame) * 1000 / fps <= int64_t(FinalePart::FadeMs)) ++frame;
+    return frame + 1;
 }
 
 }  // namespace capturetest

@@ -28,6 +28,13 @@ ToolRun RunCapture(const std::vector<std::string>& args, const std::string& fold
 std::string ScratchFolder(const std::string& name);
 void Tidy(const std::string& folder);
 
+// Show frames drawn, from the capture's summary line "vorn-capture: N frames (..."; -1 when it printed none.
+int64_t FramesDrawn(const ToolRun& run);
+// The frames of a whole-show capture at `fps`, from the timeline: frame n is at n / fps s of demo time; the last
+// part starts at the first frame at or after its start, and closes the show in its first frame past
+// FinalePart::FadeMs of its own time, which is the last frame.
+int64_t FramesOfTheWholeShow(int fps);
+
 // Reads a whole file; "" when it cannot.
 std::string ReadFile(const std::string& path);
 

@@ -22,27 +22,6 @@ using namespace capturetest;
 // Few frames a second: the parts follow their clocks, so the show keeps its timeline at any rate.
 constexpr int Fps = 5;
 
-long long FramesDrawn(const ToolRun& run)
-{
-    const std::string key = "vorn-capture: ";
-    std::istringstream lines(run.err);
-    for (std::string l; std::getline(lines, l);) {
-        long long n = 0;
-        if (l.rfind(key, 0) == 0 && std::sscanf(l.c_str() + key.size(), "%lld frames", &n) == 1) return n;
-    }
-    return -1;
-}
-
-// The frames of a show that ends the way the last part ends it: frame n is at n / Fps s of demo time; the last
-// part starts at the first frame at or after its start and closes in its first frame past 1.5 s of its own time.
-long long FramesOfTheWholeShow()
-{
-    const long long finaleFrame = (long long)std::ceil(Timeline[6].startMs / 1000.0 * Fps - 1e-9);
-    long long frame = finaleFrame;
-    while ((frame - finaleFrame) * 1000 / Fps <= 1500) ++frame;
-    return frame + 1;
-}
-
 enum class Damage { Remove, Truncate };
 
 struct Case {
@@ -81,7 +60,7 @@ TEST_P(ShowWithMissingDataTest, PlaysWhatItCanAndEndsNormally)
     const ToolRun run = RunCapture({"--size", "160x120", "--fps", std::to_string(Fps)}, dir.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("Fatal Error"), std::string::npos) << run.err;
-    EXPECT_EQ(FramesDrawn(run), FramesOfTheWholeShow()) << run.err;
+    EXPECT_EQ(FramesDrawn(run), FramesOfTheWholeShow(Fps)) << run.err;
     fs::remove_all(dir);
 }
 
