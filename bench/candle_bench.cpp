@@ -19,8 +19,8 @@
 #include "headers/3dari/settings.h"
 #include "platform/gfx/device.h"
 #include "demo/parts/finale_part.h"
-#include "tools/makedata/scenes/demon.h"
-#include "tools/makedata/scenes/greets.h"
+#include "tools/makedata/scenes/candle.h"
+#include "tools/makedata/scenes/finale.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +41,8 @@ struct CandleSetup {
     {
         const fs::path folder = fs::temp_directory_path() / ("vorn_candle_bench_" + std::to_string(::getpid()));
         std::string error;
-        if (!makedata::WriteGreetsScene((folder / "data").string(), error) ||
-            !makedata::WriteDemonScene((folder / "data").string(), error)) {
+        if (!makedata::WriteCandleScene((folder / "data").string(), error) ||
+            !makedata::WriteFinaleScene((folder / "data").string(), error)) {
             problem = error;
             return;
         }

@@ -11,13 +11,6 @@
 
 using namespace gfx;
 
-namespace {
-
-// The meshes whose shadow volumes are built once, for the light where it stands at load time.
-constexpr const char* StillCasters[] = {"Cylinder01", "Cylinder02", "Bottle01", "Plane01"};
-
-}  // namespace
-
 CandlePart::CandlePart(Engine* engine_)
 {
     engine = engine_;
@@ -31,21 +24,20 @@ CandlePart::CandlePart(Engine* engine_)
     scene = LoadPartScene(SceneFile, 0);
     SetWriteNormals(1);
 
-    ground = FindMesh(scene, "Plane01");
-    for (int i = 0; i < FlameFrameCount; ++i)
-        flameFrames[i] = LoadTexture(engine, "data/textures/flame/flame" + TwoDigits(i) + ".jpg");
-    flame = TakeMesh(scene, "Plane02");
-    if (ground) ground->Scale(9.0f, 1.0f, 1.0f);
-    bottle = TakeMesh(scene, "Bottle");
+    ground = FindMesh(scene, GroundName);
+    LoadFlameFrames(engine, flameFrames);
+    flame = TakeMesh(scene, FlameName);
+    if (ground) ground->Scale(GroundStretch, 1.0f, 1.0f);
+    bottle = TakeMesh(scene, BottleName);
 
-    candleLight = FindLight(scene, "Omni01");
+    candleLight = FindLight(scene, LightName);
     if (scene) scene->SetShadows(1);
     if (candleLight) candleLight->SetCastsShadows(1);
 
-    if (Mesh* candle = FindMesh(scene, "Candle")) candle->SetCastsShadows(1);
+    if (Mesh* candle = FindMesh(scene, CandleName)) candle->SetCastsShadows(1);
     if (candleLight) {
         Light* const lights[] = {candleLight};
-        for (const char* name : StillCasters)
+        for (const char* name : StillCasterNames)
             if (Mesh* mesh = FindMesh(scene, name)) mesh->BuildShadowVolumes(lights, 1);
     }
 
@@ -60,7 +52,7 @@ CandlePart::CandlePart(Engine* engine_)
 
 CandlePart::~CandlePart() { DeleteLoadedScene(scene); }
 
-int CandlePart::FlameFrame(dword ms) { return int(float(ms) * FlameFramesPerMs) % FlameFrameCount; }
+int CandlePart::FlameFrame(dword ms) { return FlameFrameAt(ms); }
 
 void CandlePart::Render()
 {

@@ -1,27 +1,23 @@
-// CandlePart: a candle on a table against a wall, lit by its own flickering flame, with stencil shadows, a glass
-// bottle and an animated flame sprite (the sixth part of the show, scene "data/geometry/greets.3ds").
+// CandlePart: the sixth part of the show. On screen: a candle in a brass dish on a long table against a stone
+// wall, its flame flickering; the goblet, the wine bottle and the candle throw long shadows over the table and up
+// the wall, a glass carafe stands in front, and the greetings hang on the wall.
 //
-// What it does
-//  - Constructor: clears the frame (the progress screen is up), loads the scene with the normals cache switched
-//    off for it (this scene never writes one, so its face normals are always computed and the shadow volumes can
-//    read them), keeps "Plane01" as the ground (on the draw list, stretched nine times in x), loads the 52 flame
-//    frames, takes the flame sprite "Plane02" and the glass "Bottle" off the draw list, switches the scene's
-//    stencil shadows on for the light "Omni01", marks "Candle" to have its volume rebuilt every frame, builds the
-//    volumes of "Cylinder01", "Cylinder02", "Bottle01" and "Plane01" once for that light where it stands at load
-//    time, sets the scene's ambient colour and the light's rest position, intensity 0.5 and attenuation (0, 0.1, 0).
-//  - Render: clears colour, depth and stencil; jitters the light around its rest position by at most 0.0025 on
-//    each axis and its intensity within [0.45, 0.55] from the show's fixed random sequence (three position draws,
-//    then one intensity draw, every frame); draws the scene with its shadows, the glass bottle over it, and the
-//    flame sprite additively with frame (ms x 0.029985009) mod 52, about 30 frames a second.
-// What it does not: the volumes built once stay where the light was at load time; the jitter is too small to move
-//    them visibly. Culling, lighting and blending are set back after the flame; the flame's stage set-up, its
-//    material and its texture stay in force for later frames.
-// How it fails: a missing scene, object or flame frame is skipped where it would be used; without a scene the
+// What it does: the constructor loads SceneFile without a normals cache (its shadow volumes are found from the
+// face normals computed at load), stretches the ground GroundStretch times in x, takes the flame sprite and the
+// carafe off the draw list to draw them itself, and builds the shadow volumes of StillCasterNames once for the
+// light where it stands at load time; the candle's own volume is rebuilt every frame. Each frame jitters the
+// light around its rest position (at most Jitter / 2 on each axis) and its intensity around RestIntensity, with
+// four draws of the show's random sequence, then draws the scene with its shadows, the carafe over it, and the
+// flame loop's current picture added onto the frame.
+// What it leaves for the next: the normals-cache switch on again; culling, lighting and blending as they were
+// before the flame; the flame's texture stage set-up, material and texture in force.
+// How it fails: a missing scene, object or flame picture is skipped where it would be used; without a scene the
 //    part clears its frame and draws nothing else. The random draws are made whether or not the light exists, so
 //    the sequence stays in step with the rest of the show.
 #pragma once
 
 #include "demo/demopart.h"
+#include "demo/parts/part_support.h"
 #include "headers/3dari/math.h"
 
 class Light;
@@ -32,9 +28,17 @@ class Texture;
 
 class CandlePart : public DemoPart {
 public:
+    // The scene's contract, shared with its generator and the tests: the file, the objects the part looks up and
+    // the values the scene is built around.
     static constexpr const char* SceneFile = "data/geometry/greets.3ds";
-    static constexpr int FlameFrameCount = 52;
-    static constexpr float FlameFramesPerMs = 0.029985009f;  // about 30 frames a second
+    static constexpr const char* GroundName = "Plane01";   // the table top, on the draw list
+    static constexpr float GroundStretch = 9.0f;           // the part widens the ground this many times in x
+    static constexpr const char* FlameName = "Plane02";    // the flame sprite at the wick, drawn by the part
+    static constexpr const char* BottleName = "Bottle";    // the glass carafe, drawn by the part over the scene
+    static constexpr const char* LightName = "Omni01";     // the light in the flame
+    static constexpr const char* CandleName = "Candle";    // its shadow volume rebuilt every frame
+    // The meshes whose shadow volumes are built once, for the light where it stands at load time.
+    static constexpr const char* StillCasterNames[] = {"Cylinder01", "Cylinder02", "Bottle01", GroundName};
     static constexpr float Jitter = 0.005f;                   // width of the light's position jitter
     static constexpr float RestIntensity = 0.5f;
     static constexpr float IntensityJitter = 0.1f;            // width of the intensity flicker
@@ -58,10 +62,10 @@ public:
     gfx::Texture* FlameTexture(int index) const { return flameFrames[index]; }
 
 private:
-    Mesh* ground = nullptr;                             // "Plane01", on the draw list
-    gfx::Texture* flameFrames[FlameFrameCount] = {};    // "data/textures/flame/flameNN.jpg"; texture manager's
-    Mesh* flame = nullptr;                              // "Plane02", drawn by the part
-    Mesh* bottle = nullptr;                             // "Bottle", drawn by the part over the scene
-    Light* candleLight = nullptr;                       // "Omni01"
+    Mesh* ground = nullptr;                             // on the draw list
+    gfx::Texture* flameFrames[FlameFrameCount] = {};    // the flame loop; texture manager's
+    Mesh* flame = nullptr;                              // drawn by the part
+    Mesh* bottle = nullptr;                             // drawn by the part over the scene
+    Light* candleLight = nullptr;
     Vector3 lightRest{0.0f, 0.0f, 0.0f};                // the light's position as loaded
 };

@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr const char* WispPathNames[GraveyardPart::WispCount] = {"wisp1", "wisp2", "wisp3"};
-constexpr const char* WispLightNames[GraveyardPart::TrailCount] = {"wispl1", "wispl2", "wispl3", "wispl04"};
-
-// The pale blue every wisp light shines with.
-const ColorRGBA WispColor(0.6f, 0.6f, 0.9f, 1.0f);
-
 // Every trail is set up alike: short-lived sprites thrown out in all directions at unit speed, slowed quickly and
 // sinking, pale blue fading to deep blue, added onto the frame.
 void ConfigureTrail(ParticleSystem& trail, gfx::Texture* texture)
@@ -61,7 +55,7 @@ GraveyardPart::GraveyardPart(Engine* engine_)
 
     scene = LoadPartScene(SceneFile);
 
-    trees = TakeMesh(scene, "Trees");
+    trees = TakeMesh(scene, TreesName);
 
     for (int i = 0; i < WispCount; ++i) {
         wispMovers[i] = new Camera();
@@ -73,21 +67,21 @@ GraveyardPart::GraveyardPart(Engine* engine_)
         wispLights[i] = FindLight(scene, WispLightNames[i]);
         if (!wispLights[i]) continue;
         if (i < WispCount) wispLights[i]->SetRange(WispRange);
-        wispLights[i]->SetColor(WispColor);
+        wispLights[i]->SetColor(ColorRGBA(WispColor[0], WispColor[1], WispColor[2], 1.0f));
     }
 
-    flightPath = ArcLengthPath(scene, "cpath01");
-    lookPath = ArcLengthPath(scene, "ctarget01");
+    flightPath = ArcLengthPath(scene, FlightPathName);
+    lookPath = ArcLengthPath(scene, LookPathName);
 
-    flightCamera = FindCamera(scene, "Camera02");
+    flightCamera = FindCamera(scene, FlightCameraName);
     if (flightCamera) {
         flightCamera->SetNearFar(1.0f, 80000.0f);
         flightCamera->SetPaths(flightPath, lookPath, 0, FlightMs);
         scene->SetActiveCamera(flightCamera);
     }
 
-    moon = TakeMesh(scene, "Moon");
-    starDome = TakeMesh(scene, "StarDome");
+    moon = TakeMesh(scene, MoonName);
+    starDome = TakeMesh(scene, StarDomeName);
 }
 
 GraveyardPart::~GraveyardPart()
@@ -106,7 +100,7 @@ void GraveyardPart::Render()
     // 1. Black linear fog from just in front of the eye to the edge of the graveyard.
     device->SetRenderState(gfx::RenderState::FogEnable, 1);
     device->SetRenderState(gfx::RenderState::FogVertexMode, gfx::FogMode::Linear);
-    device->SetRenderState(gfx::RenderState::FogColor, 0);
+    device->SetRenderState(gfx::RenderState::FogColor, FogColor);
     device->SetRenderState(gfx::RenderState::FogStart, gfx::FloatBits(FogStart));
     device->SetRenderState(gfx::RenderState::FogEnd, gfx::FloatBits(FogEnd));
 

@@ -29,16 +29,30 @@ class Texture;
 
 class GraveyardPart : public DemoPart {
 public:
+    // The scene's contract, shared with its generator and the tests: the files, the objects the part looks up,
+    // and the values the scene is built around.
     static constexpr const char* SceneFile = "data/geometry/tree2.3ds";
     static constexpr const char* WispTextureFile = "data/textures/psys02.jpg";
     static constexpr int WispCount = 3;      // wisps on their own paths
     static constexpr int TrailCount = 4;     // one trail per wisp light, the look-at light included
+    static constexpr const char* FlightCameraName = "Camera02";
+    static constexpr const char* FlightPathName = "cpath01";  // the camera's eye
+    static constexpr const char* LookPathName = "ctarget01";  // the camera's look-at point
+    static constexpr const char* WispPathNames[WispCount] = {"wisp1", "wisp2", "wisp3"};
+    // The wisps' lights in the order of the trails; the last rides on the look-at point.
+    static constexpr const char* WispLightNames[TrailCount] = {"wispl1", "wispl2", "wispl3", "wispl04"};
+    static constexpr const char* TreesName = "Trees";
+    static constexpr const char* MoonName = "Moon";
+    static constexpr const char* StarDomeName = "StarDome";
+    static constexpr float WispColor[3] = {0.6f, 0.6f, 0.9f};  // the pale blue every wisp light shines with
     // Span of each mover's path in part milliseconds: one lap of its loop.
     static constexpr dword WispPeriodMs[WispCount] = {8000, 7000, 10000};
     static constexpr dword FlightMs = 40000;  // the camera's one pass along its paths
-    static constexpr float WispRange = 250.0f;
+    static constexpr float WispRange = 250.0f;  // the reach of the wisps' own lights, world units
+    // Linear fog by distance from the eye, to black.
     static constexpr float FogStart = 10.0f;
     static constexpr float FogEnd = 10500.0f;
+    static constexpr dword FogColor = 0x00000000;  // ARGB
 
     explicit GraveyardPart(Engine* engine);
     // Frees the trails, the movers and the scene with every object its file made (at the end of the show, and in

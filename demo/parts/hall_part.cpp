@@ -23,10 +23,6 @@ constexpr dword Camera02Start = 40000;
 constexpr dword Camera03Start = 45000;
 constexpr dword Camera03End = 75000;
 
-// SetFrontFace values: 2 culls counter-clockwise triangles (the usual state), 3 the clockwise ones.
-constexpr dword UsualWinding = 2;
-constexpr dword MirroredWinding = 3;
-
 void ArcLength(Path* path)
 {
     if (path) path->SetArcLength(1);
@@ -40,36 +36,30 @@ HallPart::HallPart(Engine* theEngine)
     scene = LoadPartScene(SceneFile);
 
     // 1. Paths evaluated by arc length, so the cameras fly at an even pace.
-    const char* positionNames[3] = {"cpath01", "cpath02", "cpath03"};
-    for (int i = 0; i < 3; ++i) ArcLength(positionPaths[i] = FindPath(scene, positionNames[i]));
-    ArcLength(targetPaths[0] = FindPath(scene, "ctarget01"));
-    ArcLength(targetPaths[1] = FindPath(scene, "ctarget03"));
+    for (int i = 0; i < CameraCount; ++i) ArcLength(positionPaths[i] = FindPath(scene, PositionPathNames[i]));
+    ArcLength(targetPaths[0] = FindPath(scene, TargetPathNames[0]));
+    ArcLength(targetPaths[1] = FindPath(scene, TargetPathNames[1]));
 
     // 2. The three flights and their spans in part milliseconds.
-    cameras[0] = FindCamera(scene, "Camera01");
-    cameras[1] = FindCamera(scene, "Camera02");
-    cameras[2] = FindCamera(scene, "Camera03");
-    freeCamera = FindCamera(scene, "FreeCam");
+    for (int i = 0; i < CameraCount; ++i) cameras[i] = FindCamera(scene, CameraNames[i]);
+    freeCamera = FindCamera(scene, FreeCameraName);
     if (cameras[0]) cameras[0]->SetPaths(positionPaths[0], targetPaths[0], 0, Camera02Start);
     if (cameras[1]) cameras[1]->SetPaths(positionPaths[1], nullptr, Camera02Start, Camera03Start);
     if (cameras[2]) cameras[2]->SetPaths(positionPaths[2], targetPaths[1], Camera03Start, Camera03End);
 
     // 3.
-    scrollFloor = TakeMesh(scene, "Plane02");
-    tunnelLights[0] = TakeMesh(scene, "TunnelLigh");
-    tunnelLights[1] = TakeMesh(scene, "TunnelLig0");
+    scrollFloor = TakeMesh(scene, ScrollFloorName);
+    tunnelLights[0] = TakeMesh(scene, TunnelLightNames[0]);
+    tunnelLights[1] = TakeMesh(scene, TunnelLightNames[1]);
 
     // 4, 5. The flame loop and the sixteen fire sprites.
-    for (int i = 0; i < FlameFrameCount; ++i)
-        flameFrames[i] = LoadTexture(engine, "data/textures/flame/flame" + TwoDigits(i) + ".jpg");
-    for (int i = 0; i < FireCount; ++i) fires[i] = TakeMesh(scene, ("Fire" + TwoDigits(i)).c_str());
+    LoadFlameFrames(engine, flameFrames);
+    for (int i = 0; i < FireCount; ++i) fires[i] = TakeMesh(scene, (FireStem + TwoDigits(i)).c_str());
 
     // 6.
-    lightRays = TakeMesh(scene, "LightRays");
-    floors[0] = TakeMesh(scene, "floor1");
-    floors[1] = TakeMesh(scene, "floor2");
-    floors[2] = TakeMesh(scene, "floor3");
-    sphere = TakeMesh(scene, "DefSphere");
+    lightRays = TakeMesh(scene, LightRaysName);
+    for (int i = 0; i < FloorCount; ++i) floors[i] = TakeMesh(scene, FloorNames[i]);
+    sphere = TakeMesh(scene, SphereName);
 
     if (sphere) {
         // 7. The rest shape, copied: every frame starts again from it.
@@ -79,8 +69,8 @@ HallPart::HallPart(Engine* theEngine)
 
         // 8. Rusty, with the hall's fires in its reflection.
         Material& m = sphere->material;
-        m.SetMap(LoadTexture(engine, "data/textures/rusty01.jpg"), Map_Texture);
-        m.SetMap(LoadTexture(engine, "data/textures/refmap1.jpg"), Map_Reflection);
+        m.SetMap(LoadTexture(engine, SphereTextureFile), Map_Texture);
+        m.SetMap(LoadTexture(engine, SphereReflectionFile), Map_Reflection);
         m.SetAmbientColor(ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
         m.SetDiffuseColor(ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
         m.SetSpecularColor(ColorRGBA(0.68359375f, 0.37109375f, 0.06640625f, 1.0f));
@@ -89,9 +79,8 @@ HallPart::HallPart(Engine* theEngine)
 
     // 9. A mesh's own draw sets its own shade mode, which would undo the flat shading asked for around the
     // boxes' draws: the boxes carry it themselves.
-    const char* boxNames[5] = {"Box114", "Box115", "Box116", "Box117", "Box118"};
-    for (int i = 0; i < 5; ++i) {
-        boxes[i] = TakeMesh(scene, boxNames[i]);
+    for (int i = 0; i < BoxCount; ++i) {
+        boxes[i] = TakeMesh(scene, BoxNames[i]);
         if (boxes[i]) boxes[i]->SetShadeMode(ShadeMode::Flat);
     }
 
@@ -105,7 +94,7 @@ HallPart::HallPart(Engine* theEngine)
 
     // 12.
     for (int i = 0; i < TitleFrameCount; ++i)
-        titleFrames[i] = LoadTexture(engine, "data/textures/Vestral/qz" + std::to_string(i + 1) + ".jpg");
+        titleFrames[i] = LoadTexture(engine, TitleFrameStem + std::to_string(i + 1) + ".jpg");
 
     // 13. Twice as far from what it orbits.
     if (freeCamera) freeCamera->Dolly(-1.0f);
@@ -136,7 +125,7 @@ bool HallPart::SpinAngle(dword ms, float* angle)
     return false;
 }
 
-int HallPart::FlameFrame(dword ms) { return int(float(ms) * 0.029985009f) % FlameFrameCount; }
+int HallPart::FlameFrame(dword ms) { return FlameFrameAt(ms); }
 
 int HallPart::TitleFrame(dword ms) { return int((ms >> 6) % TitleFrameCount); }
 
@@ -315,7 +304,7 @@ void HallPart::DrawFloorsAndReflections(float t)
     e.SetStencilFunc(Compare::Equal);
     e.SetStencilRef(1);
     e.ClearDepth(1.0f);
-    e.SetFrontFace(MirroredWinding);  // the mirror turns every winding round
+    e.SetFrontFace(Winding::CullClockwise);  // the mirror turns every winding round
     for (Mesh* mesh : scene->Meshes()) {
         mesh->Scale(1.0f, -1.0f, 1.0f);
         const float opacity = mesh->material.opacity;
@@ -324,7 +313,7 @@ void HallPart::DrawFloorsAndReflections(float t)
         mesh->material.opacity = opacity;
         mesh->Scale(1.0f, -1.0f, 1.0f);
     }
-    e.SetFrontFace(UsualWinding);
+    e.SetFrontFace(Winding::CullCounterClockwise);
     e.SetStencil(0);
 }
 

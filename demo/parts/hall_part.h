@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "demo/demopart.h"
+#include "demo/parts/part_support.h"
 #include "headers/3dari/math.h"
 #include "headers/3dari/mesh.h"
 
@@ -30,11 +31,31 @@ class Texture;
 
 class HallPart : public DemoPart {
 public:
+    // The scene's contract, shared with its generator and the tests: the files, the objects the part looks up and
+    // their counts.
     static constexpr const char* SceneFile = "data/geometry/scene2.3ds";
-    static constexpr int FlameFrameCount = 52;
     static constexpr int FireCount = 16;
     static constexpr int TitleFrameCount = 8;
     static constexpr int LightRayShells = 14;
+    static constexpr int CameraCount = 3;
+    static constexpr int FloorCount = 3;
+    static constexpr int BoxCount = 5;
+    // The flights: camera i flies along PositionPathNames[i]; the first looks along "ctarget01", the third along
+    // "ctarget03", the second at what its file aims it at.
+    static constexpr const char* CameraNames[CameraCount] = {"Camera01", "Camera02", "Camera03"};
+    static constexpr const char* PositionPathNames[CameraCount] = {"cpath01", "cpath02", "cpath03"};
+    static constexpr const char* TargetPathNames[2] = {"ctarget01", "ctarget03"};
+    static constexpr const char* FreeCameraName = "FreeCam";
+    static constexpr const char* FireStem = "Fire";  // "Fire00" to "Fire15", off the draw list
+    static constexpr const char* ScrollFloorName = "Plane02";
+    static constexpr const char* TunnelLightNames[2] = {"TunnelLigh", "TunnelLig0"};
+    static constexpr const char* LightRaysName = "LightRays";
+    static constexpr const char* FloorNames[FloorCount] = {"floor1", "floor2", "floor3"};
+    static constexpr const char* SphereName = "DefSphere";
+    static constexpr const char* BoxNames[BoxCount] = {"Box114", "Box115", "Box116", "Box117", "Box118"};
+    static constexpr const char* SphereTextureFile = "data/textures/rusty01.jpg";
+    static constexpr const char* SphereReflectionFile = "data/textures/refmap1.jpg";
+    static constexpr const char* TitleFrameStem = "data/textures/Vestral/qz";  // then "1".."8" and ".jpg"
 
     explicit HallPart(Engine* engine);
     // Frees the scene with every object its file made (at the end of the show, and in tests).
@@ -76,20 +97,20 @@ private:
     void DrawFloorsAndReflections(float t);
     void DrawTitle(dword ms, float t);
 
-    gfx::Texture* flameFrames[FlameFrameCount] = {};  // "data/textures/flame/flameNN.jpg", owned by the manager
-    Path* positionPaths[3] = {};                      // "cpath01", "cpath02", "cpath03"
-    Path* targetPaths[2] = {};                        // "ctarget01", "ctarget03"
-    Camera* cameras[3] = {};                          // "Camera01", "Camera02", "Camera03"
-    Camera* freeCamera = nullptr;                     // "FreeCam"
-    Mesh* fires[FireCount] = {};                      // "Fire00" to "Fire15", off the draw list
-    Mesh* scrollFloor = nullptr;                      // "Plane02"
-    Mesh* tunnelLights[2] = {};                       // "TunnelLigh", "TunnelLig0"
-    Mesh* lightRays = nullptr;                        // "LightRays"
-    Mesh* floors[3] = {};                             // "floor1", "floor2", "floor3"
-    Mesh* sphere = nullptr;                           // "DefSphere", vertices rewritten every frame
+    gfx::Texture* flameFrames[FlameFrameCount] = {};  // the flame loop, owned by the manager
+    Path* positionPaths[CameraCount] = {};
+    Path* targetPaths[2] = {};
+    Camera* cameras[CameraCount] = {};
+    Camera* freeCamera = nullptr;
+    Mesh* fires[FireCount] = {};                      // off the draw list
+    Mesh* scrollFloor = nullptr;
+    Mesh* tunnelLights[2] = {};
+    Mesh* lightRays = nullptr;
+    Mesh* floors[FloorCount] = {};
+    Mesh* sphere = nullptr;                           // vertices rewritten every frame
     std::unique_ptr<Mesh> sphereRest;                 // the sphere's geometry as loaded; null without a sphere
-    Mesh* boxes[5] = {};                              // "Box114" to "Box118"
+    Mesh* boxes[BoxCount] = {};
     std::unique_ptr<Mesh> titleCard;                  // flat 1.7 x 0.51 card
     std::unique_ptr<Mesh> fadeQuad;                   // flat black square of side 3
-    gfx::Texture* titleFrames[TitleFrameCount] = {};  // "data/textures/Vestral/qz1.jpg" to "qz8.jpg"
+    gfx::Texture* titleFrames[TitleFrameCount] = {};  // TitleFrameStem 1 to 8
 };

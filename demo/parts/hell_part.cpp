@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* SceneFile = "data/geometry/hell.3ds";
 constexpr float NearPlane = 1.0f;
 constexpr float FarPlane = 100000.0f;
 constexpr dword CamPathEndMs = 30000;  // the path camera reaches the end of "CamPath" here and holds
@@ -38,7 +37,6 @@ constexpr CreditWindow CreditWindows[HellPart::CreditCardCount] = {
     {30.0f, 34.0f, 0},
     {36.0f, 40.0f, 1},
 };
-constexpr const char* CreditStems[HellPart::CreditCardCount] = {"trel", "pim", "ko", "kov"};
 
 // The overlay's own view: the card two units ahead of an eye at the origin, under a fixed 4:3 projection.
 constexpr float CardSize = 1.7f;
@@ -72,7 +70,7 @@ HellPart::HellPart(Engine* engine)
     scene = LoadPartScene(SceneFile);
 
     // 1. The path camera: the scene's first camera, along "CamPath" by plain spline parameter over 30 s.
-    camPath = FindPath(scene, "CamPath");
+    camPath = FindPath(scene, CamPathName);
     pathCamera = scene ? scene->ActiveCamera() : nullptr;
     if (pathCamera) {
         pathCamera->SetPaths(camPath, nullptr, 0, CamPathEndMs);
@@ -80,29 +78,30 @@ HellPart::HellPart(Engine* engine)
     }
 
     // 2. The two cameras the credits are seen from.
-    closeCameras[0] = FindCamera(scene, "Camera02");
-    closeCameras[1] = FindCamera(scene, "Camera03");
+    closeCameras[0] = FindCamera(scene, CloseCameraNames[0]);
+    closeCameras[1] = FindCamera(scene, CloseCameraNames[1]);
     for (Camera* camera : closeCameras) {
         if (camera) camera->SetNearFar(NearPlane, FarPlane);
     }
 
     // 3. The fill light keeps its slot but gives no light.
-    fillLight = FindLight(scene, "Omni01");
+    fillLight = FindLight(scene, FillLightName);
     if (fillLight) fillLight->SetIntensity(0.0f);
 
     // 4-6. Helpers never drawn; boxes and tubes drawn by the part, the boxes flat-shaded.
-    for (int i = 0; i < 5; ++i) hiddenMeshes[i] = TakeMesh(scene, ("b" + std::to_string(i + 1)).c_str());
+    for (int i = 0; i < HelperCount; ++i)
+        hiddenMeshes[i] = TakeMesh(scene, (HelperStem + std::to_string(i + 1)).c_str());
     for (int i = 0; i < BoxCount; ++i) {
-        boxes[i] = TakeMesh(scene, ("Box" + TwoDigits(i + 1)).c_str());
-        if (boxes[i]) boxes[i]->SetShadeMode(1);
+        boxes[i] = TakeMesh(scene, (BoxStem + TwoDigits(i + 1)).c_str());
+        if (boxes[i]) boxes[i]->SetShadeMode(gfx::ShadeMode::Flat);
     }
-    for (int i = 0; i < TubeCount; ++i) tubes[i] = TakeMesh(scene, ("Tube" + TwoDigits(i + 1)).c_str());
+    for (int i = 0; i < TubeCount; ++i) tubes[i] = TakeMesh(scene, (TubeStem + TwoDigits(i + 1)).c_str());
 
     // 7. The 28 credit pictures, card by card.
     for (int card = 0; card < CreditCardCount; ++card) {
         for (int number = 1; number <= CreditFrames; ++number) {
             const std::string file =
-                std::string(PartTextureFolder) + "credits/" + CreditStems[card] + std::to_string(number) + ".jpg";
+                CreditFolder + std::string(CreditStems[card]) + std::to_string(number) + ".jpg";
             creditPictures[card][number - 1] = LoadTexture(engine, file);
         }
     }
@@ -115,7 +114,7 @@ HellPart::HellPart(Engine* engine)
     }
 
     // 9. The pool, drawn by the part after its heights are rewritten.
-    blood = TakeMesh(scene, "Blood");
+    blood = TakeMesh(scene, BloodName);
 }
 
 HellPart::~HellPart() { DeleteLoadedScene(scene); }
@@ -181,7 +180,7 @@ void HellPart::DrawTubes(float t)
 void HellPart::DrawBlood()
 {
     // Looked up every frame: the light is the scene's, and the pool needs it to reach every cell.
-    Light* spot = FindLight(scene, "Spot01");
+    Light* spot = FindLight(scene, PoolLightName);
     if (spot) {
         spot->SetRange(PoolSpotRange);
         spot->SetIntensity(SpotIntensity);

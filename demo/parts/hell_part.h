@@ -35,10 +35,25 @@ void RippleSurface(GeometryBuffer* geometry, float t);
 
 class HellPart : public DemoPart {
 public:
+    // The scene's contract, shared with its generator and the tests: the files, the objects the part looks up and
+    // their counts. Numbered names are the stem and the number from 1 ("Box01", "b1").
+    static constexpr const char* SceneFile = "data/geometry/hell.3ds";
     static constexpr int BoxCount = 5;
     static constexpr int TubeCount = 5;
+    static constexpr int HelperCount = 5;
     static constexpr int CreditCardCount = 4;
     static constexpr int CreditFrames = 7;  // pictures per card, numbered 1 to 7
+    static constexpr const char* CamPathName = "CamPath";  // the path the scene's first camera flies
+    static constexpr const char* CloseCameraNames[2] = {"Camera02", "Camera03"};  // the credits are seen from these
+    static constexpr const char* FillLightName = "Omni01";  // kept dark
+    static constexpr const char* PoolLightName = "Spot01";  // over the pool
+    static constexpr const char* BoxStem = "Box";           // "Box01" to "Box05", drawn by the part
+    static constexpr const char* TubeStem = "Tube";         // "Tube01" to "Tube05", drawn by the part
+    static constexpr const char* HelperStem = "b";          // "b1" to "b5", never drawn
+    static constexpr const char* BloodName = "Blood";       // the pool, drawn by the part
+    // Card c's pictures are CreditFolder + CreditStems[c] + "1".."7" + ".jpg".
+    static constexpr const char* CreditFolder = "data/textures/credits/";
+    static constexpr const char* CreditStems[CreditCardCount] = {"trel", "pim", "ko", "kov"};
 
     explicit HellPart(Engine* engine);
     // Frees the scene with every object its file made (at the end of the show, and in tests).
@@ -70,14 +85,14 @@ private:
     void DrawBlood();
     void DrawCreditOverlay();
 
-    Path* camPath = nullptr;                   // "CamPath", the scene's
+    Path* camPath = nullptr;                   // the scene's
     Camera* pathCamera = nullptr;              // the scene's first camera, flown along camPath
-    Camera* closeCameras[2] = {};              // "Camera02", "Camera03"
-    Mesh* boxes[BoxCount] = {};                // "Box01" to "Box05", off the draw list
-    Mesh* tubes[TubeCount] = {};               // "Tube01" to "Tube05", off the draw list
-    Light* fillLight = nullptr;                // "Omni01", kept dark
-    Mesh* hiddenMeshes[5] = {};                // "b1" to "b5", off the draw list, never drawn
+    Camera* closeCameras[2] = {};
+    Mesh* boxes[BoxCount] = {};                // off the draw list
+    Mesh* tubes[TubeCount] = {};               // off the draw list
+    Light* fillLight = nullptr;                // kept dark
+    Mesh* hiddenMeshes[HelperCount] = {};      // off the draw list, never drawn
     std::unique_ptr<Mesh> titleCard;           // owned: the square the credit pictures are shown on
-    Mesh* blood = nullptr;                     // "Blood", off the draw list, its heights rewritten each frame
+    Mesh* blood = nullptr;                     // off the draw list, its heights rewritten each frame
     gfx::Texture* creditPictures[CreditCardCount][CreditFrames] = {};  // the texture manager's
 };

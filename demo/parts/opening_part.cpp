@@ -33,16 +33,16 @@ OpeningPart::OpeningPart(Engine* theEngine)
     if (scene) scene->AddLight(keyLight);
 
     // 2-4. The logo pieces are drawn by the part; the strips stay on the draw list; "Plane01" is never drawn.
-    logoTop = TakeMesh(scene, "LogoT");
-    logoBottom = TakeMesh(scene, "LogoB");
-    volumeLogo = TakeMesh(scene, "VolumeLogo");
-    latin1 = FindMesh(scene, "Latin1");
-    latin2 = FindMesh(scene, "Latin2");
-    lines1 = FindMesh(scene, "Lines1");
-    lines2 = FindMesh(scene, "Lines2");
-    title1 = FindMesh(scene, "VornText1");
-    title2 = FindMesh(scene, "VornText2");
-    plane = TakeMesh(scene, "Plane01");
+    logoTop = TakeMesh(scene, LogoTopName);
+    logoBottom = TakeMesh(scene, LogoBottomName);
+    volumeLogo = TakeMesh(scene, VolumeLogoName);
+    latin1 = FindMesh(scene, LatinNames[0]);
+    latin2 = FindMesh(scene, LatinNames[1]);
+    lines1 = FindMesh(scene, LinesNames[0]);
+    lines2 = FindMesh(scene, LinesNames[1]);
+    title1 = FindMesh(scene, TitleNames[0]);
+    title2 = FindMesh(scene, TitleNames[1]);
+    plane = TakeMesh(scene, BackdropName);
 
     // 5. Never set back: the hall's scrolling floor relies on it.
     if (engine) engine->SetTextureTransformFlags(0, gfx::TextureTransform::Count2);
@@ -57,7 +57,7 @@ OpeningPart::~OpeningPart()
 int OpeningPart::EchoCount(float t)
 {
     if (!(t > 5.0f)) return 0;
-    return std::min(10, int((t - 5.0f) * 30.0f));
+    return std::min(MaxEchoes, int((t - 5.0f) * 30.0f));
 }
 
 float OpeningPart::FadeOpacity(float t) { return std::max(0.0f, (t - 9.0f) * 0.5f); }

@@ -21,7 +21,16 @@ class Mesh;
 
 class OpeningPart : public DemoPart {
 public:
+    // The scene's contract, shared with its generator and the tests: the file and the objects the part looks up.
     static constexpr const char* SceneFile = "data/geometry/begin.3ds";
+    static constexpr const char* LogoTopName = "LogoT";            // drawn by the part
+    static constexpr const char* LogoBottomName = "LogoB";         // drawn by the part
+    static constexpr const char* VolumeLogoName = "VolumeLogo";    // the glow, drawn by the part with its echoes
+    static constexpr const char* LatinNames[2] = {"Latin1", "Latin2"};       // drawn by the scene, scrolled in v
+    static constexpr const char* LinesNames[2] = {"Lines1", "Lines2"};       // drawn by the scene, scrolled in u
+    static constexpr const char* TitleNames[2] = {"VornText1", "VornText2"}; // drawn by the scene, scrolled in u
+    static constexpr const char* BackdropName = "Plane01";         // never drawn
+    static constexpr int MaxEchoes = 10;                           // echoes of the glow drawn at most
 
     explicit OpeningPart(Engine* engine);
     // Frees the key light and the scene with every object its file made (at the end of the show, and in tests).
@@ -45,16 +54,16 @@ public:
     int LastEchoCount() const { return lastEchoCount; }
 
 private:
-    Mesh* logoTop = nullptr;     // "LogoT", drawn by the part
-    Mesh* logoBottom = nullptr;  // "LogoB", drawn by the part
-    Mesh* latin1 = nullptr;      // "Latin1", drawn by the scene
+    Mesh* logoTop = nullptr;     // drawn by the part
+    Mesh* logoBottom = nullptr;  // drawn by the part
+    Mesh* latin1 = nullptr;      // drawn by the scene
     Mesh* latin2 = nullptr;
-    Mesh* lines1 = nullptr;      // "Lines1", drawn by the scene
+    Mesh* lines1 = nullptr;      // drawn by the scene
     Mesh* lines2 = nullptr;
-    Mesh* title1 = nullptr;      // "VornText1", drawn by the scene
+    Mesh* title1 = nullptr;      // drawn by the scene
     Mesh* title2 = nullptr;
-    Mesh* volumeLogo = nullptr;  // "VolumeLogo", drawn by the part
-    Mesh* plane = nullptr;       // "Plane01", off the draw list and never drawn; kept, like every loaded object
+    Mesh* volumeLogo = nullptr;  // drawn by the part
+    Mesh* plane = nullptr;       // the backdrop, off the draw list and never drawn; kept, like every loaded object
     DirectionalLight* keyLight = nullptr;  // owned; held in the scene's light slots
     int lastEchoCount = 0;
 };

@@ -42,6 +42,14 @@ std::string TwoDigits(int index)
     return text;
 }
 
+int FlameFrameAt(dword ms) { return int(float(ms) * FlameFramesPerMs) % FlameFrameCount; }
+
+void LoadFlameFrames(Engine* engine, gfx::Texture* (&frames)[FlameFrameCount])
+{
+    for (int i = 0; i < FlameFrameCount; ++i)
+        frames[i] = LoadTexture(engine, FlameFrameStem + TwoDigits(i) + ".jpg");
+}
+
 void FullDraw(Mesh* mesh)
 {
     if (mesh) mesh->Draw();

@@ -30,6 +30,17 @@ class Texture;
 // The folder every scene's texture names are relative to.
 constexpr const char* PartTextureFolder = "data/textures/";
 
+// The flame loop that the hall's fire sprites and the candle show: FlameFrameCount pictures, the files
+// FlameFrameStem + "00".."51" + ".jpg", played at FlameFramesPerMs pictures a part millisecond (about
+// 30 a second) and wrapping round.
+constexpr int FlameFrameCount = 52;
+constexpr const char* FlameFrameStem = "data/textures/flame/flame";
+constexpr float FlameFramesPerMs = 0.029985009f;
+// The picture of the loop shown at part time ms: 0 to FlameFrameCount - 1.
+int FlameFrameAt(dword ms);
+// Every picture of the loop, from the engine's texture manager (null where one cannot be loaded).
+void LoadFlameFrames(Engine* engine, gfx::Texture* (&frames)[FlameFrameCount]);
+
 // Sets the loader's texture folder and normals-cache switch, then loads the file; null when it cannot be loaded.
 Scene* LoadPartScene(const char* sceneFile, byte writeNormals = 1);
 

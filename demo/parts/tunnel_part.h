@@ -17,7 +17,11 @@ class Path;
 
 class TunnelPart : public DemoPart {
 public:
+    // The scene's contract, shared with its generator and the tests: the file and the objects the part looks up.
     static constexpr const char* SceneFile = "data/geometry/tunnel.3ds";
+    static constexpr const char* EyePathName = "Line01";      // along the middle of the tunnel at eye height
+    static constexpr const char* LookPathName = "Line02";     // the same way, a few metres further on
+    static constexpr const char* FlightCameraName = "Camera02";
     static constexpr dword FlightMs = 30000;  // one pass along the paths, part milliseconds
 
     explicit TunnelPart(Engine* engine);
@@ -32,7 +36,7 @@ public:
     Path* LookPath() const { return lookPath; }
 
 private:
-    Path* eyePath = nullptr;        // scene path "Line01"
-    Path* lookPath = nullptr;       // scene path "Line02"
-    Camera* flightCamera = nullptr; // scene camera "Camera02"
+    Path* eyePath = nullptr;
+    Path* lookPath = nullptr;
+    Camera* flightCamera = nullptr;
 };

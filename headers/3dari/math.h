@@ -1,7 +1,7 @@
 // Math: the value types every layer shares.
 //
 // What it does: vectors of two, three and four floats, a 3x3 and a 4x4 matrix, an
-// orientation basis, a clamped colour, Clamp, and one process-wide pseudo-random
+// orientation basis, a clamped colour, Clamp, Pi, and one process-wide pseudo-random
 // sequence (Random).
 //
 // Conventions:
@@ -30,6 +30,9 @@
 #include <cmath>
 
 struct Matrix4;
+
+// π, as the nearest float.
+constexpr float Pi = 3.14159265358979f;
 
 struct Vector2 {
     float x, y;

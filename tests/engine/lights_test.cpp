@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 
 void ExpectNear(const Vector3& v, float x, float y, float z, float eps = 1e-5f) {
     EXPECT_NEAR(v.x, x, eps);
@@ -344,14 +343,14 @@ TEST(Lights, OperationsThatDoNotApplyChangeNothing) {
 TEST(Lights, WorldPlacementOrder) {
     // Rotation before translation: (1,0,0) turns to (0,1,0), then moves up by 5.
     OmniLight omni(Vector3(1, 0, 0), 100.0f, 1, 0, 0);
-    omni.Rotate(0, 0, kPi / 2);
+    omni.Rotate(0, 0, Pi / 2);
     omni.Translate(0, 5, 0);
     ExpectNear(omni.GetPosition(), 0, 6, 0);
 
     // The order is transform, rotation, translation whatever order the calls come in.
     OmniLight later(Vector3(1, 0, 0), 100.0f, 1, 0, 0);
     later.Translate(0, 5, 0);
-    later.RotateAxis(Vector3(0, 0, 1), -kPi / 2);  // the axis rotation turns the other way
+    later.RotateAxis(Vector3(0, 0, 1), -Pi / 2);  // the axis rotation turns the other way
     Matrix4 shift;
     shift.SetTranslation(1, 0, 0);
     later.Transform(shift);  // (1,0,0) -> (2,0,0) first
@@ -362,22 +361,22 @@ TEST(Lights, WorldPlacementOrder) {
     ExpectNear(later.GetPosition(), 2, 5, 0);
     later.ResetTranslation();
     ExpectNear(later.GetPosition(), 2, 0, 0);
-    later.Rotate(0, 0, kPi / 2);
+    later.Rotate(0, 0, Pi / 2);
     later.Translate(1, 1, 1);
     later.ResetTransform();
     ExpectNear(later.GetPosition(), 1, 0, 0);
 
     // Accumulation: two quarter turns make a half turn.
     OmniLight twice(Vector3(1, 0, 0), 100.0f, 1, 0, 0);
-    twice.Rotate(0, 0, kPi / 2);
-    twice.Rotate(0, 0, kPi / 2);
+    twice.Rotate(0, 0, Pi / 2);
+    twice.Rotate(0, 0, Pi / 2);
     ExpectNear(twice.GetPosition(), -1, 0, 0);
 
     // Directions go through their own transform.
     DirectionalLight directional(Vector3(1, 0, 0));
-    directional.RotateDirection(0, 0, kPi / 2);
+    directional.RotateDirection(0, 0, Pi / 2);
     ExpectNear(directional.GetDirection(), 0, 1, 0);
-    directional.RotateDirectionAxis(Vector3(0, 0, 1), kPi / 2);  // back again
+    directional.RotateDirectionAxis(Vector3(0, 0, 1), Pi / 2);  // back again
     ExpectNear(directional.GetDirection(), 1, 0, 0);
     directional.ResetDirectionRotation();
     directional.TransformDirection(Matrix4(0, 0, 2, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1));
@@ -387,7 +386,7 @@ TEST(Lights, WorldPlacementOrder) {
 
     SpotLight spot;
     spot.SetDirection(Vector3(0, 0, 1));
-    spot.RotateDirection(kPi / 2, 0, 0);  // Rx: z goes to -y
+    spot.RotateDirection(Pi / 2, 0, 0);  // Rx: z goes to -y
     ExpectNear(spot.GetDirection(), 0, -1, 0);
 }
 
@@ -429,7 +428,7 @@ TEST(Lights, ApplySendsTheDeviceRecord) {
 
     DirectionalLight directional(Vector3(0, 0, 1));
     directional.SetIntensity(1.5f);
-    directional.RotateDirection(0, kPi / 2, 0);  // Ry: z goes to x
+    directional.RotateDirection(0, Pi / 2, 0);  // Ry: z goes to x
     directional.Apply(1, &r.engine);
     rec = r.device->lights[1];
     EXPECT_EQ(rec.type, gfx::LightType::Directional);

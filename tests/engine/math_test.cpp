@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kEps = 1e-5f;
 
 void ExpectNear(const Vector3& v, float x, float y, float z, float eps = kEps) {
@@ -96,12 +95,12 @@ TEST(Math, ProductAppliesLeftOperandFirst) {
     // Translation first, rotation after: (0,0,0) -> (1,0,0) -> (0,1,0).
     Matrix4 m;
     m.SetTranslation(1, 0, 0);
-    m.Rotate(0, 0, kPi / 2);
+    m.Rotate(0, 0, Pi / 2);
     ExpectNear(Transformed(Vector3(), m), 0, 1, 0);
 
     // The reverse order leaves the translation unrotated.
     Matrix4 r;
-    r.SetRotation(0, 0, kPi / 2);
+    r.SetRotation(0, 0, Pi / 2);
     r.Translate(1, 0, 0);
     ExpectNear(Transformed(Vector3(), r), 1, 0, 0);
     ExpectNear(Transformed(Vector3(1, 0, 0), r), 1, 1, 0);
@@ -109,7 +108,7 @@ TEST(Math, ProductAppliesLeftOperandFirst) {
     // operator* agrees with the in-place forms and with applying one after the other.
     Matrix4 t, rot;
     t.SetTranslation(1, 0, 0);
-    rot.SetRotation(0, 0, kPi / 2);
+    rot.SetRotation(0, 0, Pi / 2);
     ExpectMatrixNear(t * rot, m);
     const Vector3 p(0.3f, -2.0f, 5.0f);
     Matrix4 a;
@@ -134,11 +133,11 @@ TEST(Math, ProductIsSafeWhenOperandsAlias) {
 TEST(Math, ElementaryRotationsHaveTheirSense) {
     // Rz(pi/2) maps x to y; Rx(pi/2) maps y to z; Ry(pi/2) maps z to x.
     Matrix4 m;
-    m.SetRotation(0, 0, kPi / 2);
+    m.SetRotation(0, 0, Pi / 2);
     ExpectNear(Transformed(Vector3(1, 0, 0), m), 0, 1, 0);
-    m.SetRotation(kPi / 2, 0, 0);
+    m.SetRotation(Pi / 2, 0, 0);
     ExpectNear(Transformed(Vector3(0, 1, 0), m), 0, 0, 1);
-    m.SetRotation(0, kPi / 2, 0);
+    m.SetRotation(0, Pi / 2, 0);
     ExpectNear(Transformed(Vector3(0, 0, 1), m), 1, 0, 0);
 
     // Rotate multiplies X first, then Y, then Z.
@@ -156,7 +155,7 @@ TEST(Math, ElementaryRotationsHaveTheirSense) {
 }
 
 TEST(Math, AxisRotationTurnsOppositeToElementary) {
-    const float angles[] = {0.3f, kPi / 2, -2.0f};
+    const float angles[] = {0.3f, Pi / 2, -2.0f};
     const Vector3 axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (float t : angles)
         for (int k = 0; k < 3; ++k) {
@@ -178,7 +177,7 @@ TEST(Math, AxisRotationTurnsOppositeToElementary) {
     // RotateAxis post-multiplies.
     Matrix4 m;
     m.SetTranslation(1, 0, 0);
-    m.RotateAxis(Vector3(0, 0, 1), kPi / 2);  // = Rz(-pi/2): (1,0,0) -> (0,-1,0)
+    m.RotateAxis(Vector3(0, 0, 1), Pi / 2);  // = Rz(-pi/2): (1,0,0) -> (0,-1,0)
     ExpectNear(Transformed(Vector3(), m), 0, -1, 0);
 }
 

@@ -32,4 +32,18 @@ bool WriteDataFile(const std::string& path, const std::vector<uint8_t>& bytes, s
     return true;
 }
 
+std::string BelowDataFolder(const std::string& showPath)
+{
+    const std::string folder = "data/";
+    return showPath.compare(0, folder.size(), folder) == 0 ? showPath.substr(folder.size()) : showPath;
+}
+
+std::string SceneName(const std::string& sceneFile)
+{
+    const size_t slash = sceneFile.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = sceneFile.find_last_of('.');
+    return sceneFile.substr(start, dot == std::string::npos || dot < start ? std::string::npos : dot - start);
+}
+
 }  // namespace makedata

@@ -1,13 +1,13 @@
 #include "tools/makedata/data_writers.h"
 
 #include "tools/makedata/progress_pictures.h"
+#include "tools/makedata/scenes/candle.h"
+#include "tools/makedata/scenes/finale.h"
 #include "tools/makedata/scenes/graveyard.h"
 #include "tools/makedata/scenes/hall.h"
 #include "tools/makedata/scenes/hell.h"
 #include "tools/makedata/scenes/opening.h"
 #include "tools/makedata/scenes/tunnel.h"
-#include "tools/makedata/scenes/greets.h"
-#include "tools/makedata/scenes/demon.h"
 #include "tools/makedata/song_goth.h"
 
 namespace makedata {
@@ -22,8 +22,8 @@ const std::vector<DataWriter>& DataWriters()
         {"graveyard scene geometry/tree2.3ds with its pictures and textures/psys02.jpg", WriteGraveyardScene},
         {"tunnel scene geometry/tunnel.3ds with its pictures", WriteTunnelScene},
         {"hell geometry/hell.3ds, its textures and textures/credits/", WriteHellScene},
-        {"scene geometry/greets.3ds and textures/greets/", WriteGreetsScene},
-        {"scene geometry/demon.3ds and textures/demon/", WriteDemonScene},
+        {"scene geometry/greets.3ds and textures/greets/", WriteCandleScene},
+        {"scene geometry/demon.3ds and textures/demon/", WriteFinaleScene},
     };
     return writers;
 }

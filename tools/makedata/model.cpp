@@ -9,7 +9,6 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
 
 
 }  // namespace
@@ -404,6 +403,125 @@ Model Quad(const Vector3& topLeft, const Vector3& right, const Vector3& down, in
     Model m;
     Patch(m, topLeft, right, down, cellsU, cellsV, 0.0f);
     m.ScaleUv(uvBottomRight - uvTopLeft, uvTopLeft);
+    return m;
+}
+
+namespace {
+
+// The panel's grid with the texture coordinate of each vertex from uv(s, t), s and t 0..1 along `along` and `up`.
+template <class UvAt>
+Model PanelGrid(const Vector3& corner, const Vector3& along, const Vector3& up, int cellsU, int cellsV,
+                const Vector3& facing, UvAt uv)
+{
+    Model m;
+    for (int j = 0; j <= cellsV; ++j)
+        for (int i = 0; i <= cellsU; ++i) {
+            const float s = float(i) / float(cellsU), t = float(j) / float(cellsV);
+            m.AddVertex(corner + along * s + up * t, uv(s, t));
+        }
+    const bool flip = along.Cross(up).Dot(facing) < 0.0f;
+    for (int j = 0; j < cellsV; ++j)
+        for (int i = 0; i < cellsU; ++i) {
+            const int a = j * (cellsU + 1) + i, b = a + 1, c = a + cellsU + 2, d = a + cellsU + 1;
+            if (flip)
+                m.AddQuad(a, d, c, b);
+            else
+                m.AddQuad(a, b, c, d);
+        }
+    return m;
+}
+
+}  // namespace
+
+Model PanelRepeated(const Vector3& corner, const Vector3& along, const Vector3& up, int cellsU, int cellsV,
+                    const Vector3& facing, float repeatU, float repeatV)
+{
+    return PanelGrid(corner, along, up, cellsU, cellsV, facing,
+                     [&](float s, float t) { return Vector2(s * repeatU, (1.0f - t) * repeatV); });
+}
+
+Model PanelPerUnit(const Vector3& corner, const Vector3& along, const Vector3& up, int cellsU, int cellsV,
+                   const Vector3& facing, float uvPerUnit)
+{
+    const float lengthU = along.Length(), lengthV = up.Length();
+    return PanelGrid(corner, along, up, cellsU, cellsV, facing, [&](float s, float t) {
+        return Vector2(s * lengthU * uvPerUnit, (1.0f - t) * lengthV * uvPerUnit);
+    });
+}
+
+int CellsAbout(float length, float cell) { return std::max(1, int(std::lround(length / cell))); }
+int CellsAtMost(float length, float cell) { return std::max(1, int(std::ceil(length / cell - 0.01f))); }
+
+Model Block(float w, float h, float d, float cell, float uvPerUnit)
+{
+    Model m;
+    const float x = w * 0.5f, z = d * 0.5f;
+    m.Append(PanelPerUnit({-x, 0, -z}, {w, 0, 0}, {0, h, 0}, CellsAtMost(w, cell), CellsAtMost(h, cell), {0, 0, -1}, uvPerUnit));
+    m.Append(PanelPerUnit({-x, 0, z}, {w, 0, 0}, {0, h, 0}, CellsAtMost(w, cell), CellsAtMost(h, cell), {0, 0, 1}, uvPerUnit));
+    m.Append(PanelPerUnit({-x, 0, -z}, {0, 0, d}, {0, h, 0}, CellsAtMost(d, cell), CellsAtMost(h, cell), {-1, 0, 0}, uvPerUnit));
+    m.Append(PanelPerUnit({x, 0, -z}, {0, 0, d}, {0, h, 0}, CellsAtMost(d, cell), CellsAtMost(h, cell), {1, 0, 0}, uvPerUnit));
+    m.Append(PanelPerUnit({-x, h, -z}, {w, 0, 0}, {0, 0, d}, CellsAtMost(w, cell), CellsAtMost(d, cell), {0, 1, 0}, uvPerUnit));
+    return m;
+}
+
+Model TrianglePanel(const Vector3& a, const Vector3& b, const Vector3& apex, int n, const Vector3& facing,
+                    float uvPerUnit)
+{
+    Model m;
+    std::vector<std::vector<int>> rows;
+    for (int j = 0; j <= n; ++j) {
+        std::vector<int> row;
+        const float t = float(j) / float(n);
+        const Vector3 left = a + (apex - a) * t, right = b + (apex - b) * t;
+        for (int i = 0; i <= n - j; ++i) {
+            const float s = n - j > 0 ? float(i) / float(n - j) : 0.0f;
+            const Vector3 p = left + (right - left) * s;
+            row.push_back(m.AddVertex(p, Vector2(p.x * uvPerUnit, -p.y * uvPerUnit)));
+        }
+        rows.push_back(row);
+    }
+    const bool flip = (b - a).Cross(apex - a).Dot(facing) < 0.0f;
+    auto tri = [&](int p, int q, int r) {
+        if (flip)
+            m.AddTriangle(p, r, q);
+        else
+            m.AddTriangle(p, q, r);
+    };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n - j; ++i) {
+            tri(rows[j][i], rows[j][i + 1], rows[j + 1][i]);
+            if (i + 1 < n - j) tri(rows[j][i + 1], rows[j + 1][i + 1], rows[j + 1][i]);
+        }
+    return m;
+}
+
+std::vector<Vector3> ArchCurve(float halfWidth, float spring, float apex, float z, int steps)
+{
+    std::vector<Vector3> pts;
+    const float h = apex - spring;
+    const float r = (halfWidth * halfWidth + h * h) / (2.0f * halfWidth);
+    const float top = std::asin(std::min(1.0f, h / r));
+    pts.push_back({-halfWidth, 0.0f, z});
+    for (int i = 0; i <= steps; ++i) {
+        const float a = top * float(i) / float(steps);
+        pts.push_back({-halfWidth + r - r * std::cos(a), spring + r * std::sin(a), z});
+    }
+    for (int i = steps - 1; i >= 0; --i) {
+        const float a = top * float(i) / float(steps);
+        pts.push_back({halfWidth - r + r * std::cos(a), spring + r * std::sin(a), z});
+    }
+    pts.push_back({halfWidth, 0.0f, z});
+    return pts;
+}
+
+Model FacingQuad(float x0, float x1, float y0, float y1, float z, float u0, float u1, float v0, float v1)
+{
+    Model m;
+    const int a = m.AddVertex(Vector3(x0, y1, z), Vector2(u0, v0));
+    const int b = m.AddVertex(Vector3(x1, y1, z), Vector2(u1, v0));
+    const int c = m.AddVertex(Vector3(x1, y0, z), Vector2(u1, v1));
+    const int d = m.AddVertex(Vector3(x0, y0, z), Vector2(u0, v1));
+    m.AddQuad(a, b, c, d);
     return m;
 }
 

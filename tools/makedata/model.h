@@ -134,6 +134,33 @@ Model Sphere(float radius, int segments, int rings);
 Model Quad(const Vector3& topLeft, const Vector3& right, const Vector3& down, int cellsU = 1, int cellsV = 1,
            const Vector2& uvTopLeft = Vector2(0.0f, 0.0f), const Vector2& uvBottomRight = Vector2(1.0f, 1.0f));
 
+// A flat panel from `corner` along `along` (u) and `up` (v), both full lengths, cut into cellsU x cellsV cells and
+// wound to face the side `facing` points to. Its texture is repeated repeatU x repeatV times over it (v from 0
+// at the top edge), or laid in world units, one repeat every 1 / uvPerUnit units.
+Model PanelRepeated(const Vector3& corner, const Vector3& along, const Vector3& up, int cellsU, int cellsV,
+                    const Vector3& facing, float repeatU, float repeatV);
+Model PanelPerUnit(const Vector3& corner, const Vector3& along, const Vector3& up, int cellsU, int cellsV,
+                   const Vector3& facing, float uvPerUnit);
+// How many cells `length` is cut into (at least one): cells of about `cell` (rounded), or of at most `cell`.
+int CellsAbout(float length, float cell);
+int CellsAtMost(float length, float cell);
+
+// A box standing on y = 0, centred on x and z, its faces cut into cells of at most `cell` units and textured in
+// world units (PanelPerUnit); no bottom face.
+Model Block(float w, float h, float d, float cell, float uvPerUnit);
+// A triangle a, b, apex subdivided n times along each side, wound to face the side `facing` points to, textured
+// in world units by x and -y.
+Model TrianglePanel(const Vector3& a, const Vector3& b, const Vector3& apex, int n, const Vector3& facing,
+                    float uvPerUnit);
+// A pointed arch's outline in the plane z: from the left foot (-halfWidth, 0) up the springing line at `spring`,
+// over the apex at `apex` in `steps` steps a side, down to the right foot (halfWidth, 0).
+std::vector<Vector3> ArchCurve(float halfWidth, float spring, float apex, float z, int steps);
+
+// One quad on the plane z facing -z (a camera on the -z side looking along +z): x0..x1 by y0..y1, its texture
+// (u0, v0) at the top left to (u1, v1) at the bottom right. Four vertices, two triangles.
+Model FacingQuad(float x0, float x1, float y0, float y1, float z, float u0 = 0.0f, float u1 = 1.0f, float v0 = 0.0f,
+                 float v1 = 1.0f);
+
 // A flat grid in the XZ plane at y = 0, facing up, centred on the origin: `cellsX` by
 // `cellsZ` cells, texture 0..1 over the whole (times `uvRepeat`).
 Model Grid(float sizeX, float sizeZ, int cellsX, int cellsZ, const Vector2& uvRepeat = Vector2(1.0f, 1.0f));

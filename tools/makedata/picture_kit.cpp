@@ -11,7 +11,6 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 

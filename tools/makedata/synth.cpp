@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 namespace makedata {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMiddleC = 261.6255653005986;  // unpitched sounds play at their own rate on C-4
 
 using Wave = std::vector<double>;
@@ -25,7 +25,7 @@ public:
         state_ ^= state_ << 5;
         return static_cast<double>(state_) / 2147483648.0 - 1.0;
     }
-    double Phase() { return (Next() + 1.0) * kPi; }
+    double Phase() { return (Next() + 1.0) * std::numbers::pi; }
 
 private:
     uint32_t state_;
@@ -43,7 +43,7 @@ struct Partial {
 void AddPartials(Wave& out, double rate, const std::vector<Partial>& partials, size_t start = 0) {
     for (const Partial& p : partials) {
         if (p.hz <= 0.0 || p.hz >= rate * 0.5) continue;
-        const double w = 2.0 * kPi * p.hz / rate;
+        const double w = 2.0 * std::numbers::pi * p.hz / rate;
         const double damp = p.decayS > 0.0 ? std::exp(-1.0 / (p.decayS * rate)) : 1.0;
         const double wr = std::cos(w) * damp, wi = std::sin(w) * damp;
         double zr = p.amp * std::cos(p.phase), zi = p.amp * std::sin(p.phase);
@@ -92,7 +92,7 @@ public:
 
 private:
     static Biquad Make(double rate, double hz, double q, int kind) {
-        const double w0 = 2.0 * kPi * hz / rate, c = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
+        const double w0 = 2.0 * std::numbers::pi * hz / rate, c = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
         const double a0 = 1.0 + alpha;
         Biquad f;
         if (kind == 0) {
@@ -316,7 +316,7 @@ XmInstrument SynthBass() {
     for (int k = 1; k * f0 < 3000.0; ++k) {
         const double r = k * f0 / 600.0;
         const double steady = 1.0 / k / (1.0 + r * r), bright = 0.5 / k;
-        const double w0 = 2.0 * kPi * k * f0 / rate;
+        const double w0 = 2.0 * std::numbers::pi * k * f0 / rate;
         for (size_t i = 0; i < w.size(); ++i) {
             double a = steady;
             if (i < attack) {
@@ -362,7 +362,7 @@ XmInstrument SynthKick() {
     double phase = 0.0;
     for (size_t i = 0; i < w.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        phase += 2.0 * kPi * (48.0 + 122.0 * std::exp(-t / 0.035)) / rate;
+        phase += 2.0 * std::numbers::pi * (48.0 + 122.0 * std::exp(-t / 0.035)) / rate;
         const double body = std::sin(phase) * std::exp(-t / 0.2);
         const double click = 0.4 * noise.Next() * std::exp(-t / 0.002);
         w[i] = std::tanh(1.8 * (body + click));
@@ -379,8 +379,8 @@ XmInstrument SynthSnare() {
     Biquad hp = Biquad::HighPass(rate, 1200.0, 0.7), lp = Biquad::LowPass(rate, 12000.0, 0.7);
     for (size_t i = 0; i < w.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        const double tone = 0.6 * std::sin(2 * kPi * 185.0 * t) * std::exp(-t / 0.07) +
-                            0.3 * std::sin(2 * kPi * 330.0 * t) * std::exp(-t / 0.04);
+        const double tone = 0.6 * std::sin(2 * std::numbers::pi * 185.0 * t) * std::exp(-t / 0.07) +
+                            0.3 * std::sin(2 * std::numbers::pi * 330.0 * t) * std::exp(-t / 0.04);
         const double wires = lp.Run(hp.Run(noise.Next())) * (std::exp(-t / 0.12) + 0.15 * std::exp(-t / 0.3));
         w[i] = tone + 1.3 * wires;
     }
@@ -399,7 +399,7 @@ XmInstrument SynthHihat() {
     for (size_t i = 0; i < w.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         double metal = 0.0;
-        for (double f : kMetal) metal += std::sin(2 * kPi * f * 8.0 * t) > 0.0 ? 1.0 : -1.0;
+        for (double f : kMetal) metal += std::sin(2 * std::numbers::pi * f * 8.0 * t) > 0.0 ? 1.0 : -1.0;
         w[i] = hp.Run(0.6 * noise.Next() + 0.15 * metal) * std::exp(-t / 0.03);
     }
     FadeTail(w, rate, 0.02);
@@ -496,7 +496,7 @@ XmInstrument SynthWind() {
     Wave out(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(loop));
     for (size_t i = 0; i < fade; ++i) {
         const double x = static_cast<double>(i) / fade;
-        out[i] = w[i] * std::sin(0.5 * kPi * x) + w[i + loop] * std::cos(0.5 * kPi * x);
+        out[i] = w[i] * std::sin(0.5 * std::numbers::pi * x) + w[i + loop] * std::cos(0.5 * std::numbers::pi * x);
     }
     XmInstrument ins = Instrument({"wind", rate, kMiddleC, 0, static_cast<uint32_t>(loop), 64}, out, 0.8);
     ins.volumeEnvelope = Envelope({{0, 0}, {40, 64}, {100, 0}}, 1);

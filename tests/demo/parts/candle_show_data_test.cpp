@@ -21,7 +21,6 @@ protected:
         PartHarness::SetUp();
         if (IsSkipped()) return;
         if (!std::filesystem::exists(CandlePart::SceneFile)) GTEST_SKIP() << "no generated candle scene";
-        SetLoaderEngine(engine.get());
     }
     void TearDown() override
     {

@@ -23,7 +23,6 @@ protected:
         if (!std::filesystem::exists(FinalePart::SceneFile)) GTEST_SKIP() << "no generated finale scene";
         // The show's data folder is shared: keep the scene's normals cache out of it.
         UseScratchShowFolder();
-        SetLoaderEngine(engine.get());
     }
     void TearDown() override
     {

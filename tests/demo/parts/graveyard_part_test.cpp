@@ -132,7 +132,6 @@ protected:
     void SetUp() override
     {
         PartHarness::SetUp();
-        if (engine) SetLoaderEngine(engine.get());
     }
 
     // Writes the scene where the part loads it, in a scratch copy of the show's data (made at the first call).

@@ -35,7 +35,6 @@ protected:
         height = 480;
         PartHarness::SetUp();
         if (!engine) return;
-        SetLoaderEngine(engine.get());
         // VORN_FRAME_STEP_MS=500 saves a frame every half second instead.
         if (const char* step = std::getenv("VORN_FRAME_STEP_MS")) stepMs = dword(std::max(100, std::atoi(step)));
     }

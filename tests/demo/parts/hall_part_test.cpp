@@ -35,7 +35,6 @@ protected:
     {
         PartHarness::SetUp();
         if (!engine) return;
-        SetLoaderEngine(engine.get());  // as start-up does before it builds the parts
         UseScratchShowFolder();
         std::filesystem::create_directories("data/geometry");
         std::filesystem::create_directories("data/textures/Vestral");

@@ -39,7 +39,7 @@ TEST(HallSchedule, FlamesCycleAboutThirtyFramesASecondAndWrapAtFiftyTwo)
     for (dword ms = 0; ms < 75000; ms += 7) {
         const int k = HallPart::FlameFrame(ms);
         ASSERT_GE(k, 0);
-        ASSERT_LT(k, HallPart::FlameFrameCount);
+        ASSERT_LT(k, FlameFrameCount);
     }
 }
 

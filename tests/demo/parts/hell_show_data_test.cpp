@@ -36,7 +36,6 @@ protected:
         width = 640;
         height = 480;
         PartHarness::SetUp();
-        if (engine) SetLoaderEngine(engine.get());
     }
 };
 

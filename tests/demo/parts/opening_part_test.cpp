@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         PartHarness::SetUp();
-        if (engine) SetLoaderEngine(engine.get());  // as start-up does before it builds the parts
     }
     // Camera 200 units in front of the logo plane (z = 0): at 320x240 one unit is about 2.2 pixels and the
     // picture's centre is the world origin.

@@ -31,7 +31,6 @@ protected:
         height = 480;
         PartHarness::SetUp();
         if (!engine) return;
-        SetLoaderEngine(engine.get());
     }
     static std::string Name(const char* part, dword ms)
     {
@@ -92,7 +91,6 @@ protected:
         std::tie(width, height) = GetParam();
         PartHarness::SetUp();
         if (!engine) return;
-        SetLoaderEngine(engine.get());
     }
 };
 

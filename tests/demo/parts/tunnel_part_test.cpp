@@ -90,7 +90,6 @@ protected:
     void SetUp() override
     {
         PartHarness::SetUp();
-        if (engine) SetLoaderEngine(engine.get());
     }
 
     void WriteScene(const Scene3ds& scene)

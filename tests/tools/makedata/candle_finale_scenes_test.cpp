@@ -1,9 +1,13 @@
 // The candle's and the finale's generated scenes, read back by our loader and by lib3ds: every name the parts
 // look up is there with its kind, the shadow casters are closed, the light sits in the flame above the candle,
 // and lib3ds counts the same meshes, vertices and faces.
-#include "tools/makedata/scenes/demon.h"
-#include "tools/makedata/scenes/greets.h"
+#include "tools/makedata/scenes/candle.h"
+#include "tools/makedata/scenes/finale.h"
 
+#include "tools/makedata/data_file.h"
+
+#include "demo/parts/candle_part.h"
+#include "demo/parts/finale_part.h"
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
@@ -141,35 +145,38 @@ protected:
 
 TEST_F(GeneratedSceneTest, CandleSceneHoldsWhatThePartLooksUp)
 {
-    Load(makedata::WriteGreetsScene, "greets");
+    Load(makedata::WriteCandleScene, makedata::SceneName(CandlePart::SceneFile));
     ASSERT_NE(scene, nullptr);
     ASSERT_NE(scene->ActiveCamera(), nullptr);
     EXPECT_EQ(scene->ActiveCamera()->name, "Camera01");
-    for (const char* name : {"Plane01", "Plane02", "Bottle", "Candle", "Cylinder01", "Cylinder02", "Bottle01"})
+    for (const char* name : {CandlePart::GroundName, CandlePart::FlameName, CandlePart::BottleName, CandlePart::CandleName})
         EXPECT_NE(scene->FindMesh(name), nullptr) << name;
-    Light* light = scene->FindLight("Omni01");
+    for (const char* name : CandlePart::StillCasterNames) EXPECT_NE(scene->FindMesh(name), nullptr) << name;
+    Light* light = scene->FindLight(CandlePart::LightName);
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->GetType(), LightType_Point);
 
-    for (const char* name : {"Candle", "Cylinder01", "Cylinder02", "Bottle01"}) ExpectClosed(scene->FindMesh(name));
+    ExpectClosed(scene->FindMesh(CandlePart::CandleName));
+    for (const char* name : CandlePart::StillCasterNames)
+        if (std::string(name) != CandlePart::GroundName) ExpectClosed(scene->FindMesh(name));
 
     // The light is in the flame: inside the sprite's rectangle, above the candle's top and its wick.
     const Vector3 at = light->GetPosition();
-    const Bounds3 flame = BoundsOf(scene->FindMesh("Plane02"));
+    const Bounds3 flame = BoundsOf(scene->FindMesh(CandlePart::FlameName));
     EXPECT_GT(at.x, flame.min.x);
     EXPECT_LT(at.x, flame.max.x);
     EXPECT_GT(at.y, flame.min.y);
     EXPECT_LT(at.y, flame.max.y);
-    EXPECT_GT(at.y, BoundsOf(scene->FindMesh("Candle")).max.y);
+    EXPECT_GT(at.y, BoundsOf(scene->FindMesh(CandlePart::CandleName)).max.y);
     // The table is stored a ninth of its width and lies at height 0, centred on x = 0 where the part stretches it.
-    const Bounds3 table = BoundsOf(scene->FindMesh("Plane01"));
+    const Bounds3 table = BoundsOf(scene->FindMesh(CandlePart::GroundName));
     EXPECT_NEAR(table.min.y, 0.0f, 1e-4f);
     EXPECT_NEAR(table.max.y, 0.0f, 1e-4f);
     EXPECT_NEAR(table.min.x, -table.max.x, 1e-3f);
-    EXPECT_LT(table.max.x * 9.0f, 40.0f);
-    EXPECT_GT(table.max.x * 9.0f, 25.0f);
+    EXPECT_LT(table.max.x * CandlePart::GroundStretch, 40.0f);
+    EXPECT_GT(table.max.x * CandlePart::GroundStretch, 25.0f);
     // The glass carafe is translucent.
-    EXPECT_LT(scene->FindMesh("Bottle")->material.opacity, 0.5f);
+    EXPECT_LT(scene->FindMesh(CandlePart::BottleName)->material.opacity, 0.5f);
 
     ExpectEveryTextureWritten();
     ExpectLib3dsAgrees();
@@ -177,12 +184,12 @@ TEST_F(GeneratedSceneTest, CandleSceneHoldsWhatThePartLooksUp)
 
 TEST_F(GeneratedSceneTest, DemonSceneHoldsWhatTheFinaleLooksUp)
 {
-    Load(makedata::WriteDemonScene, "demon");
+    Load(makedata::WriteFinaleScene, makedata::SceneName(FinalePart::SceneFile));
     ASSERT_NE(scene, nullptr);
-    Camera* camera = scene->FindCamera("Camera01");
+    Camera* camera = scene->FindCamera(FinalePart::CameraName);
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(scene->ActiveCamera(), camera);
-    Path* line = scene->FindPath("Line01");
+    Path* line = scene->FindPath(FinalePart::PathName);
     ASSERT_NE(line, nullptr);
     EXPECT_GE(line->PointCount(), 2);
     // The move starts where the camera stands and ends closer to what it looks at.

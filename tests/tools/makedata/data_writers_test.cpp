@@ -5,12 +5,21 @@
 // Covers each scene as it joins the table.
 #include "tools/makedata/data_writers.h"
 
+#include "demo/parts/candle_part.h"
+#include "demo/parts/finale_part.h"
+#include "demo/parts/graveyard_part.h"
+#include "demo/parts/hall_part.h"
+#include "demo/parts/hell_part.h"
+#include "demo/parts/opening_part.h"
+#include "demo/parts/part_support.h"
+#include "demo/parts/tunnel_part.h"
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/scene.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/image_file.h"
 #include "tests/tools/makedata/headless_engine.h"
+#include "tools/makedata/data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +78,32 @@ TEST(DataFolder, WrittenTwiceTheSameAndUsableByTheShow)
             ASSERT_NE(other, b.end()) << name;
             EXPECT_TRUE(bytes == other->second) << name << " differs between runs";
         }
+    }
+
+    {
+        SCOPED_TRACE("every file the parts' headers name is written");
+        std::vector<std::string> named = {OpeningPart::SceneFile,        HallPart::SceneFile,
+                                          GraveyardPart::SceneFile,      TunnelPart::SceneFile,
+                                          HellPart::SceneFile,           CandlePart::SceneFile,
+                                          FinalePart::SceneFile,         GraveyardPart::WispTextureFile,
+                                          HallPart::SphereTextureFile,   HallPart::SphereReflectionFile};
+        for (int i = 0; i < FlameFrameCount; ++i)
+            named.push_back(FlameFrameStem + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".jpg");
+        for (int i = 1; i <= HallPart::TitleFrameCount; ++i)
+            named.push_back(HallPart::TitleFrameStem + std::to_string(i) + ".jpg");
+        for (const char* stem : HellPart::CreditStems)
+            for (int i = 1; i <= HellPart::CreditFrames; ++i)
+                named.push_back(HellPart::CreditFolder + std::string(stem) + std::to_string(i) + ".jpg");
+        for (const std::string& file : named) {
+            ASSERT_EQ(file.rfind("data/", 0), 0u) << file;
+            EXPECT_TRUE(fs::is_regular_file(data / BelowDataFolder(file))) << file;
+        }
+        // The names the generator writes by: the path below the data folder and the scene kit's name.
+        EXPECT_EQ(BelowDataFolder("data/geometry/greets.3ds"), "geometry/greets.3ds");
+        EXPECT_EQ(BelowDataFolder("textures/a.jpg"), "textures/a.jpg");
+        EXPECT_EQ(SceneName("data/geometry/greets.3ds"), "greets");
+        EXPECT_EQ(SceneName("scene2.3ds"), "scene2");
+        EXPECT_EQ(SceneName("data/geometry/noextension"), "noextension");
     }
 
     if (fs::exists(data / "textures")) {

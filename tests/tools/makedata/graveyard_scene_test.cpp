@@ -3,6 +3,7 @@
 // fine enough under the wisps for their pools of light; and both readers agreeing on what the file holds.
 #include "tools/makedata/scenes/graveyard.h"
 
+#include "demo/parts/graveyard_part.h"
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
@@ -13,6 +14,7 @@
 #include "headers/3dari/scene.h"
 #include "platform/gfx/device.h"
 #include "tests/tools/makedata/headless_engine.h"
+#include "tools/makedata/data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +67,7 @@ protected:
         if (!engine) GTEST_SKIP() << "no headless GL device";
         ASSERT_NE(scene, nullptr) << LastLoadError();
     }
-    static std::string File() { return (*folder / "geometry" / "tree2.3ds").string(); }
+    static std::string File() { return (*folder / makedata::BelowDataFolder(GraveyardPart::SceneFile)).string(); }
 
     static fs::path* folder;
     static bool written;
@@ -81,19 +83,20 @@ Scene* GraveyardScene::scene = nullptr;
 
 TEST_F(GraveyardScene, EveryLookedUpNameIsThereWithItsKind)
 {
-    for (const char* mesh : {"Trees", "Moon", "StarDome"}) EXPECT_NE(scene->FindMesh(mesh), nullptr) << mesh;
-    for (const char* path : {"cpath01", "ctarget01", "wisp1", "wisp2", "wisp3"}) {
+    for (const char* mesh : {GraveyardPart::TreesName, GraveyardPart::MoonName, GraveyardPart::StarDomeName}) EXPECT_NE(scene->FindMesh(mesh), nullptr) << mesh;
+    for (const char* path : {GraveyardPart::FlightPathName, GraveyardPart::LookPathName, GraveyardPart::WispPathNames[0],
+                             GraveyardPart::WispPathNames[1], GraveyardPart::WispPathNames[2]}) {
         EXPECT_NE(scene->FindPath(path), nullptr) << path;
         EXPECT_EQ(scene->FindMesh(path), nullptr) << path << " must be a path, not a mesh";
     }
-    for (const char* light : {"wispl1", "wispl2", "wispl3", "wispl04"}) {
+    for (const char* light : GraveyardPart::WispLightNames) {
         const Light* l = scene->FindLight(light);
         ASSERT_NE(l, nullptr) << light;
         EXPECT_EQ(l->GetType(), LightType_Point) << light;
     }
-    ASSERT_NE(scene->FindCamera("Camera02"), nullptr);
+    ASSERT_NE(scene->FindCamera(GraveyardPart::FlightCameraName), nullptr);
     // The flight camera is also the view the file opens with.
-    EXPECT_EQ(scene->ActiveCamera(), scene->FindCamera("Camera02"));
+    EXPECT_EQ(scene->ActiveCamera(), scene->FindCamera(GraveyardPart::FlightCameraName));
     // Every light the file holds is kept (the loader keeps eight).
     int lights = 0;
     for (dword slot = 0; slot < SceneLightSlots; ++slot) lights += scene->LightSlot(slot) ? 1 : 0;
@@ -102,7 +105,7 @@ TEST_F(GraveyardScene, EveryLookedUpNameIsThereWithItsKind)
 
 TEST_F(GraveyardScene, WispLoopsAreClosedAndWanderAtHeadHeightAmongTheGraves)
 {
-    for (const char* name : {"wisp1", "wisp2", "wisp3"}) {
+    for (const char* name : GraveyardPart::WispPathNames) {
         SCOPED_TRACE(name);
         const Path* path = scene->FindPath(name);
         ASSERT_NE(path, nullptr);
@@ -128,9 +131,9 @@ TEST_F(GraveyardScene, WispLoopsAreClosedAndWanderAtHeadHeightAmongTheGraves)
 
 TEST_F(GraveyardScene, SkyLiesBeyondTheFogAndInsideTheFarPlaneAllAlongTheFlight)
 {
-    Path* flight = scene->FindPath("cpath01");
+    Path* flight = scene->FindPath(GraveyardPart::FlightPathName);
     ASSERT_NE(flight, nullptr);
-    for (const char* name : {"StarDome", "Moon"}) {
+    for (const char* name : {GraveyardPart::StarDomeName, GraveyardPart::MoonName}) {
         SCOPED_TRACE(name);
         const Mesh* mesh = scene->FindMesh(name);
         ASSERT_NE(mesh, nullptr);
@@ -160,7 +163,7 @@ TEST_F(GraveyardScene, GroundUnderTheWispsIsFineEnoughForTheirPoolsOfLight)
     const Vertex* v = g->GetVertices(0);
     const Face* f = g->GetFaces(0);
     std::vector<const Path*> loops;
-    for (const char* name : {"wisp1", "wisp2", "wisp3"}) loops.push_back(scene->FindPath(name));
+    for (const char* name : GraveyardPart::WispPathNames) loops.push_back(scene->FindPath(name));
     auto nearLoop = [&](const Vector3& p) {
         for (const Path* loop : loops)
             for (const Vector3& q : loop->Points())
@@ -214,7 +217,7 @@ TEST_F(GraveyardScene, Lib3dsReadsTheSameObjects)
     for (dword slot = 0; slot < SceneLightSlots; ++slot) ours += scene->LightSlot(slot) ? 1 : 0;
     EXPECT_EQ(lights, ours);
     ASSERT_NE(theirs->cameras, nullptr);
-    EXPECT_STREQ(theirs->cameras->name, "Camera02");
+    EXPECT_STREQ(theirs->cameras->name, GraveyardPart::FlightCameraName);
 }
 
 }  // namespace

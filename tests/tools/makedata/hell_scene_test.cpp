@@ -17,6 +17,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "demo/parts/hell_part.h"
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
@@ -25,6 +26,7 @@
 #include "headers/3dari/path.h"
 #include "headers/3dari/scene.h"
 #include "platform/gfx/device.h"
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/lettering.h"
 #include "tools/makedata/scenes/hell.h"
 #include "tests/tools/makedata/headless_engine.h"
@@ -56,7 +58,7 @@ protected:
         SetLoaderEngine(engine.get());
         SetTexturePath((folder / "textures").string() + "/");
         SetWriteNormals(0);
-        ASSERT_TRUE(LoadScene((folder / "geometry/hell.3ds").string(), &scene)) << LastLoadError();
+        ASSERT_TRUE(LoadScene((folder / makedata::BelowDataFolder(HellPart::SceneFile)).string(), &scene)) << LastLoadError();
     }
     void TearDown() override
     {
@@ -76,27 +78,28 @@ TEST_F(HellSceneTest, EveryNameThePartLooksUpHasItsKind)
     ASSERT_FALSE(scene->Cameras().empty());
     EXPECT_EQ(scene->ActiveCamera(), scene->Cameras().front());
     EXPECT_EQ(scene->ActiveCamera()->name, "Camera01") << "the file's first camera is the path camera";
-    const Path* camPath = scene->FindPath("CamPath");
+    const Path* camPath = scene->FindPath(HellPart::CamPathName);
     ASSERT_NE(camPath, nullptr);
     EXPECT_GE(camPath->PointCount(), 4);
     EXPECT_EQ(scene->ActiveCamera()->GetPosition(), camPath->Points().front()) << "the flight starts where it stands";
-    for (const char* name : {"Camera02", "Camera03"}) EXPECT_NE(scene->FindCamera(name), nullptr) << name;
+    for (const char* name : HellPart::CloseCameraNames) EXPECT_NE(scene->FindCamera(name), nullptr) << name;
 
     struct LightCase {
         const char* name;
         dword type;
         dword slot;
-    } lights[] = {{"Spot01", LightType_Spot, 0}, {"Omni01", LightType_Point, 1}};
+    } lights[] = {{HellPart::PoolLightName, LightType_Spot, 0}, {HellPart::FillLightName, LightType_Point, 1}};
     for (const LightCase& l : lights) {
         const Light* light = scene->FindLight(l.name);
         ASSERT_NE(light, nullptr) << l.name;
         EXPECT_EQ(light->GetType(), l.type) << l.name;
         EXPECT_EQ(scene->LightSlot(l.slot), light) << l.name;
     }
-    for (int i = 1; i <= 5; ++i)
-        for (const std::string& name : {"Box0" + std::to_string(i), "Tube0" + std::to_string(i), "b" + std::to_string(i)})
+    for (int i = 1; i <= HellPart::BoxCount; ++i)
+        for (const std::string& name : {HellPart::BoxStem + ("0" + std::to_string(i)), HellPart::TubeStem + ("0" + std::to_string(i)),
+                                        HellPart::HelperStem + std::to_string(i)})
             EXPECT_NE(scene->FindMesh(name.c_str()), nullptr) << name;
-    EXPECT_NE(scene->FindMesh("Blood"), nullptr);
+    EXPECT_NE(scene->FindMesh(HellPart::BloodName), nullptr);
 }
 
 TEST_F(HellSceneTest, BlocksHaveRoomToCircleAndBobBetweenFloorAndCeiling)
@@ -106,8 +109,8 @@ TEST_F(HellSceneTest, BlocksHaveRoomToCircleAndBobBetweenFloorAndCeiling)
     ASSERT_NE(cave, nullptr);
     ASSERT_NE(floor, nullptr);
     // The floor's highest point and the ceiling's lowest point within the blocks' orbit band.
-    for (int i = 1; i <= 5; ++i) {
-        const Mesh* box = scene->FindMesh(("Box0" + std::to_string(i)).c_str());
+    for (int i = 1; i <= HellPart::BoxCount; ++i) {
+        const Mesh* box = scene->FindMesh((HellPart::BoxStem + ("0" + std::to_string(i))).c_str());
         ASSERT_NE(box, nullptr);
         const Matrix4& t = box->Translation();
         const Vector3 pivot(t.m[3][0], t.m[3][1], t.m[3][2]);
@@ -140,8 +143,8 @@ TEST_F(HellSceneTest, BlocksHaveRoomToCircleAndBobBetweenFloorAndCeiling)
 
 TEST_F(HellSceneTest, RingsAreLoadedUnturnedSoThePartSpinsThemAboutTheirPivots)
 {
-    for (int i = 1; i <= 5; ++i) {
-        const Mesh* tube = scene->FindMesh(("Tube0" + std::to_string(i)).c_str());
+    for (int i = 1; i <= HellPart::TubeCount; ++i) {
+        const Mesh* tube = scene->FindMesh((HellPart::TubeStem + ("0" + std::to_string(i))).c_str());
         ASSERT_NE(tube, nullptr);
         const Matrix4 identity;
         for (int k = 0; k < 16; ++k) EXPECT_NEAR(tube->Rotation().Data()[k], identity.Data()[k], 1e-6f) << tube->name;
@@ -150,7 +153,7 @@ TEST_F(HellSceneTest, RingsAreLoadedUnturnedSoThePartSpinsThemAboutTheirPivots)
 
 TEST_F(HellSceneTest, PoolIsAFineFlatDiscCentredOnItsPivot)
 {
-    const Mesh* blood = scene->FindMesh("Blood");
+    const Mesh* blood = scene->FindMesh(HellPart::BloodName);
     ASSERT_NE(blood, nullptr);
     const GeometryBuffer* g = blood->Geometry();
     const Vertex* v = g->GetVertices(0);
@@ -187,7 +190,7 @@ TEST_F(HellSceneTest, PoolIsAFineFlatDiscCentredOnItsPivot)
 
 TEST_F(HellSceneTest, Lib3dsReadsTheSameObjects)
 {
-    const std::string path = (folder / "geometry/hell.3ds").string();
+    const std::string path = (folder / makedata::BelowDataFolder(HellPart::SceneFile)).string();
     std::unique_ptr<Lib3dsFile, decltype(&lib3ds_file_free)> theirs(lib3ds_file_load(path.c_str()), &lib3ds_file_free);
     ASSERT_NE(theirs, nullptr);
     int meshes = 0, paths = 0;
@@ -236,8 +239,8 @@ TEST(HellCreditCards, LetteredOnBlackAndAnimated)
     auto brightness = [](const Rgba& c) { return (c.r + c.g + c.b) / 3.0f; };
     for (int card = 0; card < 4; ++card) {
         SCOPED_TRACE(CreditRole(card));
-        Image frames[CreditCardFrames];
-        for (int f = 0; f < CreditCardFrames; ++f) frames[f] = PaintCreditCard(lettering, card, f);
+        Image frames[HellPart::CreditFrames];
+        for (int f = 0; f < HellPart::CreditFrames; ++f) frames[f] = PaintCreditCard(lettering, card, f);
         const Image& first = frames[0];
         ASSERT_EQ(first.Width(), CreditCardWidth);
         ASSERT_EQ(first.Height(), CreditCardHeight);
@@ -253,9 +256,9 @@ TEST(HellCreditCards, LetteredOnBlackAndAnimated)
         EXPECT_GT(lit, 500) << "bright lettering in the middle";
         EXPECT_EQ(borderLit, 0) << "black at the edges";
         // Each frame differs from the one before: the flames move.
-        for (int f = 0; f < CreditCardFrames; ++f) {
+        for (int f = 0; f < HellPart::CreditFrames; ++f) {
             const Image& a = frames[f];
-            const Image& b = frames[(f + 1) % CreditCardFrames];
+            const Image& b = frames[(f + 1) % HellPart::CreditFrames];
             double change = 0.0;
             for (int y = 0; y < a.Height(); ++y)
                 for (int x = 0; x < a.Width(); ++x) change += std::fabs(brightness(a.At(x, y)) - brightness(b.At(x, y)));

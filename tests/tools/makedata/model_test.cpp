@@ -17,7 +17,6 @@
 namespace makedata {
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
 
 // Signed volume by the divergence theorem: positive when the faces' normals point outward.
 float SignedVolume(const Model& m)

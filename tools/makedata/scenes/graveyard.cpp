@@ -6,7 +6,11 @@
 #include <map>
 #include <vector>
 
+#include "demo/parts/graveyard_part.h"
+#include "tools/makedata/data_file.h"
+#include "tools/makedata/ground.h"
 #include "tools/makedata/model.h"
+#include "tools/makedata/plants.h"
 #include "tools/makedata/noise.h"
 #include "tools/makedata/scene_kit.h"
 
@@ -16,7 +20,6 @@ bool WriteGraveyardPictures(const std::string& outDir, std::string& error);
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 
 // The walled ground: x from -FenceX to FenceX, z from FenceSouth to FenceNorth; the gate in the south wall.
 constexpr float FenceX = 1800.0f;
@@ -30,8 +33,8 @@ constexpr float CryptHalfWidth = 260.0f;
 constexpr float CryptDepth = 560.0f;
 constexpr float CryptWall = 380.0f;
 
-constexpr float WispReach = 250.0f;  // the part's range for the wisp lights
-constexpr float LitCell = 25.0f;     // a tenth of it: the cell size of surfaces a wisp can light
+// A tenth of the wisp lights' reach: the cell size of surfaces a wisp can light.
+constexpr float LitCell = GraveyardPart::WispRange / 10.0f;
 constexpr float SkyRadius = 40000.0f;
 
 // ---- Ground ------------------------------------------------------------------------------------------------------
@@ -50,207 +53,28 @@ float GroundHeight(float x, float z)
 
 Vector3 OnGround(float x, float z, float above = 0.0f) { return Vector3(x, GroundHeight(x, z) + above, z); }
 
-// Horizontal distance from p to a polyline.
-float DistanceToPolyline(const std::vector<Vector3>& line, float x, float z)
+// The ground: cells of LitCell where a wisp's light can fall, growing with the distance from the wisps' loops, at
+// most 100 units near the look-at point's path (the fourth light reaches 1000), 400 inside the wall and 1600 beyond.
+Model BuildGround(const std::vector<std::vector<Vector3>>& wispLoops, const std::vector<Vector3>& lookPath)
 {
-    float best = 1e30f;
-    for (size_t i = 0; i + 1 < line.size(); ++i) {
-        const float ax = line[i].x, az = line[i].z, bx = line[i + 1].x, bz = line[i + 1].z;
-        const float dx = bx - ax, dz = bz - az, len2 = dx * dx + dz * dz;
-        float t = len2 > 0.0f ? ((x - ax) * dx + (z - az) * dz) / len2 : 0.0f;
-        t = std::clamp(t, 0.0f, 1.0f);
-        const float px = ax + t * dx - x, pz = az + t * dz - z;
-        best = std::min(best, std::sqrt(px * px + pz * pz));
-    }
-    return best;
-}
-
-// A quadtree over the ground: cells of LitCell where a wisp's light can fall, growing with the distance from
-// the wisps' loops, at most 100 units near the look-at point's path (the fourth light reaches 1000), 400 inside the
-// wall and 1600 beyond. Neighbouring cells differ by at most one level, and a cell whose neighbour is finer fans
-// from its centre through the neighbour's edge points, so the surface has no cracks.
-class QuadGround {
-public:
-    QuadGround(const std::vector<std::vector<Vector3>>& wisps, const std::vector<Vector3>& look)
-        : wispLoops(wisps), lookPath(look)
-    {
-        nodes.push_back({-3200.0f, -3200.0f, 6400.0f, -1});
-        Refine(0);
-        Balance();
-    }
-
-    Model Build() const
-    {
-        Model m;
-        std::map<int64_t, int> index;
-        const float unit = LitCell * 0.5f;
-        auto vertex = [&](float x, float z) {
-            const int64_t ix = std::llround((x - nodes[0].x0) / unit), iz = std::llround((z - nodes[0].z0) / unit);
-            const int64_t key = ix * 100000 + iz;
-            auto it = index.find(key);
-            if (it != index.end()) return it->second;
-            const int v = m.AddVertex(OnGround(x, z), Vector2(x / 350.0f, z / 350.0f));
-            index.emplace(key, v);
-            return v;
-        };
-        auto triangle = [&](int a, int b, int c) {
-            // Facing up: (b - a) x (c - a) must point to +y.
-            const Vector3 n = (m.vertices[b].position - m.vertices[a].position)
-                                  .Cross(m.vertices[c].position - m.vertices[a].position);
-            if (n.y >= 0.0f)
-                m.AddTriangle(a, b, c);
-            else
-                m.AddTriangle(a, c, b);
-        };
-        for (const Node& n : nodes) {
-            if (n.child >= 0) continue;
-            const float s = n.size, x0 = n.x0, z0 = n.z0, h = s * 0.5f, probe = LitCell * 0.25f;
-            // Corners and edge midpoints in order around the cell; a midpoint only where the neighbour is finer.
-            const float cx[8] = {x0, x0 + h, x0 + s, x0 + s, x0 + s, x0 + h, x0, x0};
-            const float cz[8] = {z0, z0, z0, z0 + h, z0 + s, z0 + s, z0 + s, z0 + h};
-            const float ox[8] = {0, 0, 0, probe, 0, 0, 0, -probe};
-            const float oz[8] = {0, -probe, 0, 0, 0, probe, 0, 0};
-            std::vector<int> ring;
-            bool split = false;
-            for (int k = 0; k < 8; ++k) {
-                if (k % 2 == 1) {
-                    const int nb = Find(cx[k] + ox[k], cz[k] + oz[k]);
-                    if (nb < 0 || nodes[nb].size >= s) continue;
-                    split = true;
-                }
-                ring.push_back(vertex(cx[k], cz[k]));
-            }
-            if (!split) {
-                triangle(ring[0], ring[1], ring[2]);
-                triangle(ring[0], ring[2], ring[3]);
-            } else {
-                const int centre = vertex(x0 + h, z0 + h);
-                for (size_t k = 0; k < ring.size(); ++k) triangle(centre, ring[k], ring[(k + 1) % ring.size()]);
-            }
-        }
-        return m;
-    }
-
-private:
-    struct Node {
-        float x0, z0, size;
-        int child;  // first of four children, -1 for a leaf
-    };
-
-    float Desired(const Node& n) const
-    {
-        const float cx = n.x0 + n.size * 0.5f, cz = n.z0 + n.size * 0.5f, r = n.size * 0.7072f;
+    auto desired = [&](float x0, float z0, float size) {
+        const float cx = x0 + size * 0.5f, cz = z0 + size * 0.5f, r = size * 0.7072f;
         float wisp = 1e30f;
         for (const auto& loop : wispLoops) wisp = std::min(wisp, DistanceToPolyline(loop, cx, cz));
         wisp -= r;
         // A wisp at head height lights the ground out to about 200 units from below it.
-        float size = wisp < 200.0f ? LitCell : LitCell + (wisp - 200.0f);
-        if (DistanceToPolyline(lookPath, cx, cz) - r < 700.0f) size = std::min(size, 100.0f);
+        float cell = wisp < 200.0f ? LitCell : LitCell + (wisp - 200.0f);
+        if (DistanceToPolyline(lookPath, cx, cz) - r < 700.0f) cell = std::min(cell, 100.0f);
         const bool inside = std::fabs(cx) - r < FenceX + 200.0f && cz + r > FenceSouth - 200.0f && cz - r < FenceNorth + 200.0f;
-        return std::min(size, inside ? 400.0f : 1600.0f);
-    }
-
-    void Split(int i)
-    {
-        const Node n = nodes[i];
-        const float h = n.size * 0.5f;
-        nodes[i].child = int(nodes.size());
-        nodes.push_back({n.x0, n.z0, h, -1});
-        nodes.push_back({n.x0 + h, n.z0, h, -1});
-        nodes.push_back({n.x0, n.z0 + h, h, -1});
-        nodes.push_back({n.x0 + h, n.z0 + h, h, -1});
-    }
-
-    void Refine(int i)
-    {
-        if (nodes[i].size > LitCell * 1.01f && nodes[i].size > Desired(nodes[i])) {
-            Split(i);
-            const int c = nodes[i].child;
-            for (int k = 0; k < 4; ++k) Refine(c + k);
-        }
-    }
-
-    int Find(float x, float z) const
-    {
-        const Node& root = nodes[0];
-        if (x < root.x0 || z < root.z0 || x >= root.x0 + root.size || z >= root.z0 + root.size) return -1;
-        int i = 0;
-        while (nodes[i].child >= 0) {
-            const Node& n = nodes[i];
-            const float h = n.size * 0.5f;
-            i = n.child + (x >= n.x0 + h ? 1 : 0) + (z >= n.z0 + h ? 2 : 0);
-        }
-        return i;
-    }
-
-    void Balance()
-    {
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (size_t i = 0; i < nodes.size(); ++i) {
-                if (nodes[i].child >= 0) continue;
-                const Node n = nodes[i];
-                const float e = LitCell * 0.25f;
-                const float px[8] = {n.x0 + n.size * 0.25f, n.x0 + n.size * 0.75f, n.x0 + n.size + e, n.x0 + n.size + e,
-                                     n.x0 + n.size * 0.25f, n.x0 + n.size * 0.75f, n.x0 - e,            n.x0 - e};
-                const float pz[8] = {n.z0 - e,            n.z0 - e,            n.z0 + n.size * 0.25f, n.z0 + n.size * 0.75f,
-                                     n.z0 + n.size + e,   n.z0 + n.size + e,   n.z0 + n.size * 0.25f, n.z0 + n.size * 0.75f};
-                for (int k = 0; k < 8; ++k) {
-                    const int nb = Find(px[k], pz[k]);
-                    if (nb >= 0 && nodes[nb].size < n.size * 0.5f) {
-                        Split(int(i));
-                        changed = true;
-                        break;
-                    }
-                }
-            }
-        }
-    }
-
-    std::vector<Node> nodes;
-    const std::vector<std::vector<Vector3>>& wispLoops;
-    const std::vector<Vector3>& lookPath;
-};
+        return std::min(cell, inside ? 400.0f : 1600.0f);
+    };
+    const AdaptiveGround ground(-3200.0f, -3200.0f, 6400.0f, LitCell, desired, [](float x, float z) { return OnGround(x, z); });
+    return ground.Build(350.0f);
+}
 
 // ---- Small modelling helpers ----------------------------------------------------------------------------------
 
-// A flat panel of nu x nv quads from `corner` along `along` and `up` (full lengths), facing `facing`.
-Model Panel(const Vector3& corner, const Vector3& along, const Vector3& up, int nu, int nv, const Vector3& facing,
-            float uvPerUnit)
-{
-    Model m;
-    const float la = along.Length(), lu = up.Length();
-    for (int j = 0; j <= nv; ++j)
-        for (int i = 0; i <= nu; ++i) {
-            const float a = float(i) / float(nu), b = float(j) / float(nv);
-            m.AddVertex(corner + along * a + up * b, Vector2(a * la * uvPerUnit, (1.0f - b) * lu * uvPerUnit));
-        }
-    const bool flip = along.Cross(up).Dot(facing) < 0.0f;
-    for (int j = 0; j < nv; ++j)
-        for (int i = 0; i < nu; ++i) {
-            const int a = j * (nu + 1) + i, b = a + 1, c = a + nu + 2, d = a + nu + 1;
-            if (flip)
-                m.AddQuad(a, d, c, b);
-            else
-                m.AddQuad(a, b, c, d);
-        }
-    return m;
-}
-
-int Cells(float length, float cell) { return std::max(1, int(std::ceil(length / cell - 0.01f))); }
-
-// A box standing on y = 0, centred on x and z, its faces tessellated to about `cell` units; no bottom.
-Model Block(float w, float h, float d, float cell, float uvPerUnit)
-{
-    Model m;
-    const float x = w * 0.5f, z = d * 0.5f;
-    m.Append(Panel({-x, 0, -z}, {w, 0, 0}, {0, h, 0}, Cells(w, cell), Cells(h, cell), {0, 0, -1}, uvPerUnit));
-    m.Append(Panel({-x, 0, z}, {w, 0, 0}, {0, h, 0}, Cells(w, cell), Cells(h, cell), {0, 0, 1}, uvPerUnit));
-    m.Append(Panel({-x, 0, -z}, {0, 0, d}, {0, h, 0}, Cells(d, cell), Cells(h, cell), {-1, 0, 0}, uvPerUnit));
-    m.Append(Panel({x, 0, -z}, {0, 0, d}, {0, h, 0}, Cells(d, cell), Cells(h, cell), {1, 0, 0}, uvPerUnit));
-    m.Append(Panel({-x, h, -z}, {w, 0, 0}, {0, 0, d}, Cells(w, cell), Cells(d, cell), {0, 1, 0}, uvPerUnit));
-    return m;
-}
+int Cells(float length, float cell) { return CellsAtMost(length, cell); }
 
 // A headstone's front picture on its front face only (0..1 across it), the stone texture elsewhere.
 Model Headstone(float w, float h, float t)
@@ -394,58 +218,6 @@ Graves BuildGraves()
 
 // ---- The crypt -----------------------------------------------------------------------------------------------
 
-// A triangle subdivided n times along each side, facing `facing`.
-Model TrianglePanel(const Vector3& a, const Vector3& b, const Vector3& apex, int n, const Vector3& facing,
-                    float uvPerUnit)
-{
-    Model m;
-    std::vector<std::vector<int>> rows;
-    for (int j = 0; j <= n; ++j) {
-        std::vector<int> row;
-        const float t = float(j) / float(n);
-        const Vector3 left = a + (apex - a) * t, right = b + (apex - b) * t;
-        for (int i = 0; i <= n - j; ++i) {
-            const float s = n - j > 0 ? float(i) / float(n - j) : 0.0f;
-            const Vector3 p = left + (right - left) * s;
-            row.push_back(m.AddVertex(p, Vector2(p.x * uvPerUnit, -p.y * uvPerUnit)));
-        }
-        rows.push_back(row);
-    }
-    const bool flip = (b - a).Cross(apex - a).Dot(facing) < 0.0f;
-    auto tri = [&](int p, int q, int r) {
-        if (flip)
-            m.AddTriangle(p, r, q);
-        else
-            m.AddTriangle(p, q, r);
-    };
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n - j; ++i) {
-            tri(rows[j][i], rows[j][i + 1], rows[j + 1][i]);
-            if (i + 1 < n - j) tri(rows[j][i + 1], rows[j + 1][i + 1], rows[j + 1][i]);
-        }
-    return m;
-}
-
-// A pointed arch's outline from the left foot up over the apex to the right foot.
-std::vector<Vector3> ArchCurve(float halfWidth, float spring, float apex, float z, int steps)
-{
-    std::vector<Vector3> pts;
-    const float h = apex - spring;
-    const float r = (halfWidth * halfWidth + h * h) / (2.0f * halfWidth);
-    const float top = std::asin(std::min(1.0f, h / r));
-    pts.push_back({-halfWidth, 0.0f, z});
-    for (int i = 0; i <= steps; ++i) {
-        const float a = top * float(i) / float(steps);
-        pts.push_back({-halfWidth + r - r * std::cos(a), spring + r * std::sin(a), z});
-    }
-    for (int i = steps - 1; i >= 0; --i) {
-        const float a = top * float(i) / float(steps);
-        pts.push_back({halfWidth - r + r * std::cos(a), spring + r * std::sin(a), z});
-    }
-    pts.push_back({halfWidth, 0.0f, z});
-    return pts;
-}
-
 struct Crypt {
     Model masonry;
     Model door;
@@ -461,10 +233,10 @@ Crypt BuildCrypt()
     const float uv = 1.0f / 260.0f;
     Model& m = c.masonry;
     // Walls: the front finely (the last wisp circles before it), the sides and back coarser.
-    m.Append(Panel({x, base, z0}, {-2 * x, 0, 0}, {0, CryptWall, 0}, 13, 10, {0, 0, -1}, uv));
-    m.Append(Panel({-x, base, z0}, {0, 0, CryptDepth}, {0, CryptWall, 0}, 6, 4, {-1, 0, 0}, uv));
-    m.Append(Panel({x, base, z0}, {0, 0, CryptDepth}, {0, CryptWall, 0}, 6, 4, {1, 0, 0}, uv));
-    m.Append(Panel({-x, base, z1}, {2 * x, 0, 0}, {0, CryptWall, 0}, 2, 2, {0, 0, 1}, uv));
+    m.Append(PanelPerUnit({x, base, z0}, {-2 * x, 0, 0}, {0, CryptWall, 0}, 13, 10, {0, 0, -1}, uv));
+    m.Append(PanelPerUnit({-x, base, z0}, {0, 0, CryptDepth}, {0, CryptWall, 0}, 6, 4, {-1, 0, 0}, uv));
+    m.Append(PanelPerUnit({x, base, z0}, {0, 0, CryptDepth}, {0, CryptWall, 0}, 6, 4, {1, 0, 0}, uv));
+    m.Append(PanelPerUnit({-x, base, z1}, {2 * x, 0, 0}, {0, CryptWall, 0}, 2, 2, {0, 0, 1}, uv));
     // Plinth and cornice bands.
     Model plinth = Block(2 * x + 30, 40, CryptDepth + 30, 60, uv);
     m.Append(plinth, TranslationMatrix({0, base, z0 + CryptDepth * 0.5f}));
@@ -472,8 +244,8 @@ Crypt BuildCrypt()
     m.Append(cornice, TranslationMatrix({0, top, z0 + CryptDepth * 0.5f}));
     // The steep roof and its front gable.
     const float eave = top + 22, ridge = eave + 300, ox = x + 30, fz = z0 - 18, bz = z1 + 18;
-    m.Append(Panel({-ox, eave, fz}, {0, 0, bz - fz}, {ox, ridge - eave, 0}, 6, 5, {-1, 1, 0}, uv));
-    m.Append(Panel({ox, eave, fz}, {0, 0, bz - fz}, {-ox, ridge - eave, 0}, 6, 5, {1, 1, 0}, uv));
+    m.Append(PanelPerUnit({-ox, eave, fz}, {0, 0, bz - fz}, {ox, ridge - eave, 0}, 6, 5, {-1, 1, 0}, uv));
+    m.Append(PanelPerUnit({ox, eave, fz}, {0, 0, bz - fz}, {-ox, ridge - eave, 0}, 6, 5, {1, 1, 0}, uv));
     m.Append(TrianglePanel({ox, eave, fz}, {-ox, eave, fz}, {0, ridge, fz}, 8, {0, 0, -1}, uv));
     m.Append(TrianglePanel({-ox, eave, bz}, {ox, eave, bz}, {0, ridge, bz}, 2, {0, 0, 1}, uv));
     // A stone cross on the gable.
@@ -610,57 +382,6 @@ Fence BuildFence()
     cross.Append(arm);
     f.iron.Append(cross, TranslationMatrix(OnGround(0.0f, FenceSouth, 390.0f)));
     return f;
-}
-
-// ---- Trees ---------------------------------------------------------------------------------------------------
-
-// A gnarled limb: a tapering tube along a crooked path, with smaller limbs forking off it.
-void Limb(Model& m, Pcg& rng, Vector3 at, Vector3 dir, float length, float radius, int depth)
-{
-    const int sides[] = {7, 5, 4, 3};
-    const int steps[] = {7, 5, 3, 2};
-    const int n = steps[depth];
-    std::vector<Vector3> path{at};
-    std::vector<float> scales{1.0f};
-    Vector3 d = dir.Normalized();
-    for (int i = 1; i <= n; ++i) {
-        // Crooked: every step turns a little, the thin limbs reaching up and out.
-        d = (d + Vector3(rng.Range(-0.45f, 0.45f), rng.Range(-0.2f, 0.35f), rng.Range(-0.45f, 0.45f))).Normalized();
-        if (depth == 0) d = (d + Vector3(0, 1.6f, 0)).Normalized();
-        at = at + d * (length / float(n));
-        path.push_back(at);
-        scales.push_back(depth == 3 && i == n ? 0.0f : 1.0f - 0.55f * float(i) / float(n));
-    }
-    Model tube = Sweep(CircleProfile(radius, sides[depth]), path, scales, false, false, 1.0f / 150.0f);
-    m.Append(tube);
-    if (depth == 3) return;
-    const int forks = depth == 0 ? 4 : depth == 1 ? 3 : 2;
-    for (int k = 0; k < forks; ++k) {
-        const int i = std::min(n, int(std::round(n * rng.Range(depth == 0 ? 0.45f : 0.35f, 1.0f))));
-        const float s = scales[i];
-        const Vector3 base = path[i];
-        const float yaw = rng.Range(0.0f, 2.0f * Pi) + float(k) * 2.0f * Pi / float(forks);
-        Vector3 out(std::cos(yaw), rng.Range(0.15f, 0.8f), std::sin(yaw));
-        const Vector3 along = (path[std::min(i, n)] - path[std::max(0, i - 1)]).Normalized();
-        out = (out + along * 0.4f).Normalized();
-        Limb(m, rng, base, out, length * rng.Range(0.55f, 0.72f), radius * s * 0.62f, depth + 1);
-    }
-}
-
-Model BuildTree(const Vector3& at, float height, uint64_t seed)
-{
-    Model m;
-    Pcg rng(seed);
-    Limb(m, rng, at + Vector3(0, -20, 0), Vector3(rng.Range(-0.2f, 0.2f), 1, rng.Range(-0.2f, 0.2f)), height * 0.5f,
-         height * 0.045f, 0);
-    // Roots spreading into the ground.
-    for (int k = 0; k < 4; ++k) {
-        const float yaw = float(k) * Pi * 0.5f + rng.Range(-0.4f, 0.4f);
-        std::vector<Vector3> root{at + Vector3(0, 35, 0), at + Vector3(std::cos(yaw) * 45, 8, std::sin(yaw) * 45),
-                                  at + Vector3(std::cos(yaw) * 110, -12, std::sin(yaw) * 110)};
-        m.Append(Sweep(CircleProfile(height * 0.025f, 5), root, {1.0f, 0.7f, 0.0f}, false, false, 1.0f / 150.0f));
-    }
-    return m;
 }
 
 // ---- Sky --------------------------------------------------------------------------------------------------------
@@ -809,7 +530,7 @@ bool WriteGraveyardScene(const std::string& outDir, std::string& error)
 {
     if (!WriteGraveyardPictures(outDir, error)) return false;
 
-    SceneBuilder b("tree2");
+    SceneBuilder b(SceneName(GraveyardPart::SceneFile));
     b.SetAmbient({0.2f, 0.21f, 0.3f});
     b.AddMaterial(MaterialSpec("Earth", {0.8f, 0.82f, 0.84f}).Texture("graveyard/ground.jpg"));
     b.AddMaterial(MaterialSpec("Epitaph", {0.75f, 0.75f, 0.74f}).Texture("graveyard/headstone.jpg"));
@@ -828,9 +549,9 @@ bool WriteGraveyardScene(const std::string& outDir, std::string& error)
     const std::vector<Vector3> flight = FlightPath(), look = LookPath();
 
     // The file's first camera is the flight camera, placed where its flight begins.
-    b.AddCameraFov("Camera02", flight.front(), look.front(), 0.76f);
+    b.AddCameraFov(GraveyardPart::FlightCameraName, flight.front(), look.front(), 0.76f);
 
-    b.AddMesh("Ground", QuadGround(loops, look).Build(), {"Earth"});
+    b.AddMesh("Ground", BuildGround(loops, look), {"Earth"});
     Graves graves = BuildGraves();
     b.AddMesh("Headstones", graves.headstones, {"Epitaph"});
     b.AddMesh("Monuments", graves.stone, {"Granite"});
@@ -847,22 +568,23 @@ bool WriteGraveyardScene(const std::string& outDir, std::string& error)
     b.AddMesh("Hills", BuildHills(), {"Hills"});
 
     Model trees;
-    trees.Append(BuildTree(OnGround(-1100.0f, 1180.0f), 900.0f, 7));
-    trees.Append(BuildTree(OnGround(1230.0f, -300.0f), 760.0f, 19));
-    trees.Append(BuildTree(OnGround(-1450.0f, -1250.0f), 680.0f, 5));
-    trees.Append(BuildTree(OnGround(820.0f, 1500.0f), 820.0f, 13));
-    trees.Append(BuildTree(OnGround(1500.0f, 1900.0f), 640.0f, 29));
-    b.AddMesh("Trees", trees, {"Bark"});
-    b.AddMesh("StarDome", BuildStars(), {"Stars"});
-    b.AddMesh("Moon", BuildMoon(), {"MoonFace"});
+    trees.Append(DeadTree(OnGround(-1100.0f, 1180.0f), 900.0f, 7));
+    trees.Append(DeadTree(OnGround(1230.0f, -300.0f), 760.0f, 19));
+    trees.Append(DeadTree(OnGround(-1450.0f, -1250.0f), 680.0f, 5));
+    trees.Append(DeadTree(OnGround(820.0f, 1500.0f), 820.0f, 13));
+    trees.Append(DeadTree(OnGround(1500.0f, 1900.0f), 640.0f, 29));
+    b.AddMesh(GraveyardPart::TreesName, trees, {"Bark"});
+    b.AddMesh(GraveyardPart::StarDomeName, BuildStars(), {"Stars"});
+    b.AddMesh(GraveyardPart::MoonName, BuildMoon(), {"MoonFace"});
 
-    b.AddPath("cpath01", flight);
-    b.AddPath("ctarget01", look);
-    for (int i = 0; i < 3; ++i) b.AddPath("wisp" + std::to_string(i + 1), loops[i]);
+    b.AddPath(GraveyardPart::FlightPathName, flight);
+    b.AddPath(GraveyardPart::LookPathName, look);
+    for (int i = 0; i < GraveyardPart::WispCount; ++i) b.AddPath(GraveyardPart::WispPathNames[i], loops[i]);
 
-    const Rgb3 wisp{0.6f, 0.6f, 0.9f};
-    for (int i = 0; i < 3; ++i) b.AddOmni("wispl" + std::to_string(i + 1), loops[i].front(), wisp);
-    b.AddOmni("wispl04", look.front(), wisp);
+    const float* color = GraveyardPart::WispColor;
+    const Rgb3 wisp{color[0], color[1], color[2]};
+    for (int i = 0; i < GraveyardPart::WispCount; ++i) b.AddOmni(GraveyardPart::WispLightNames[i], loops[i].front(), wisp);
+    b.AddOmni(GraveyardPart::WispLightNames[GraveyardPart::WispCount], look.front(), wisp);
     // The lantern's light falls in a cone on the wall below it, the door's near side and the steps, and leaves
     // the rest of the crypt to the cold night.
     // The light stands out from the lantern, so its cone meets the wall at an angle that shows.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "demo/parts/graveyard_part.h"
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/lettering.h"
 #include "tools/makedata/noise.h"
 #include "tools/makedata/picture_kit.h"
@@ -11,7 +13,6 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 
 // Grass gone grey in the dark, bare earth and fallen leaves; tiles.
 Image Ground(int size)
@@ -245,7 +246,7 @@ bool WriteGraveyardPictures(const std::string& outDir, std::string& error)
            WriteJpeg(Flame(), outDir, "textures/graveyard/flame.jpg", error) &&
            WriteJpeg(StarAtlas(), outDir, "textures/graveyard/stars.jpg", error) &&
            WriteJpeg(Moon(256), outDir, "textures/graveyard/moon.jpg", error) &&
-           WriteJpeg(WispGlow(64), outDir, "textures/psys02.jpg", error);
+           WriteJpeg(WispGlow(64), outDir, BelowDataFolder(GraveyardPart::WispTextureFile), error);
 }
 
 }  // namespace makedata

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "demo/parts/hall_part.h"
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/model.h"
 #include "tools/makedata/scene_kit.h"
 #include "tools/makedata/scenes/hall_pictures.h"
@@ -12,7 +14,6 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 
 // The nave: x -400..400, z -1200..1200, walls 900 high, the vault's crown at 1300.
 constexpr float HalfWidth = 400.0f;
@@ -28,30 +29,7 @@ const Vector3 SphereCentre(0.0f, 290.0f, 850.0f);
 const Vector3 RoseWindow(0.0f, 1020.0f, 1195.0f);
 const Vector3 ShaftFoot(0.0f, 0.0f, 560.0f);
 
-// A flat panel p0 + s U + t V (s, t in 0..1) in cellsU x cellsV cells, facing `normal`, its texture repeated
-// uvU x uvV times.
-Model Panel(const Vector3& p0, const Vector3& u, const Vector3& v, int cellsU, int cellsV, float uvU, float uvV,
-            const Vector3& normal)
-{
-    Model m;
-    for (int j = 0; j <= cellsV; ++j)
-        for (int i = 0; i <= cellsU; ++i) {
-            const float s = float(i) / cellsU, t = float(j) / cellsV;
-            m.AddVertex(p0 + u * s + v * t, {s * uvU, (1.0f - t) * uvV});
-        }
-    const bool along = Dot(Cross(u, v), normal) > 0.0f;
-    for (int j = 0; j < cellsV; ++j)
-        for (int i = 0; i < cellsU; ++i) {
-            const int a = j * (cellsU + 1) + i, b = a + 1, c = a + cellsU + 2, d = a + cellsU + 1;
-            if (along)
-                m.AddQuad(a, b, c, d);
-            else
-                m.AddQuad(a, d, c, b);
-        }
-    return m;
-}
-
-int Cells(float length) { return std::max(1, int(std::lround(length / Cell))); }
+int Cells(float length) { return CellsAbout(length, Cell); }
 
 // The pointed vault over the nave: two arcs from the wall tops meeting at the crown, seen from below.
 Model Vault()
@@ -132,7 +110,7 @@ Model CrossedQuads(float width, float height)
 // A level quad at height y, facing up, centred on (x, z).
 Model FloorQuad(float x, float z, float sizeX, float sizeZ, float y)
 {
-    return Panel({x - sizeX * 0.5f, y, z + sizeZ * 0.5f}, {sizeX, 0, 0}, {0, 0, -sizeZ}, 1, 1, 1, 1, {0, 1, 0});
+    return PanelRepeated({x - sizeX * 0.5f, y, z + sizeZ * 0.5f}, {sizeX, 0, 0}, {0, 0, -sizeZ}, 1, 1, {0, 1, 0}, 1, 1);
 }
 
 }  // namespace
@@ -141,7 +119,7 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
 {
     if (!WriteHallPictures(outDir, error)) return false;
 
-    SceneBuilder scene("scene2");
+    SceneBuilder scene(SceneName(HallPart::SceneFile));
     scene.SetAmbient({0.07f, 0.075f, 0.11f});  // night: a little blue where no fire reaches
 
     auto material = [&](const char* name, Rgb3 diffuse, const char* texture, float selfIllumination = 0.0f,
@@ -175,28 +153,28 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
     // The part's fade-in square (3 units across, one unit in front of the eye, where w = 2) must hide this camera's
     // whole view: that needs tan(horizontal half-angle) <= 0.75, a lens of 27.7 mm or longer. 28 mm covers it with
     // 1.7 % to spare and keeps the nave, the fires and the title in the shot.
-    scene.AddCamera("Camera01", {0, 230, -1150}, {0, 190, -600}, 28.0f);
-    scene.AddCamera("Camera02", {-120, 150, 300}, SphereCentre, 28.0f);
-    scene.AddCamera("Camera03", {250, 120, 980}, SphereCentre, 24.0f);
+    scene.AddCamera(HallPart::CameraNames[0], {0, 230, -1150}, {0, 190, -600}, 28.0f);
+    scene.AddCamera(HallPart::CameraNames[1], {-120, 150, 300}, SphereCentre, 28.0f);
+    scene.AddCamera(HallPart::CameraNames[2], {250, 120, 980}, SphereCentre, 24.0f);
     // Half its orbit radius from the sphere (the part doubles the distance), on the apse side: the spins turn it
     // by about 1.4 and 3.6 radians, which keeps it inside the nave.
-    scene.AddCamera("FreeCam", SphereCentre + Vector3(0, 40, 150), SphereCentre, 24.0f);
+    scene.AddCamera(HallPart::FreeCameraName, SphereCentre + Vector3(0, 40, 150), SphereCentre, 24.0f);
 
     // ---- The hall on the draw list: pivots at the origin, on the floor plane, frames unrotated. ----
     const Vector3 up(0, 1, 0);
     scene.AddMesh("Floor",
-                  Panel({-HalfWidth, 0, HalfLength}, {2 * HalfWidth, 0, 0}, {0, 0, -2 * HalfLength},
-                        Cells(2 * HalfWidth), Cells(2 * HalfLength), 4, 12, up),
+                  PanelRepeated({-HalfWidth, 0, HalfLength}, {2 * HalfWidth, 0, 0}, {0, 0, -2 * HalfLength},
+                        Cells(2 * HalfWidth), Cells(2 * HalfLength), up, 4, 12),
                   {"Flagstones"});
     Model walls;
-    walls.Append(Panel({-HalfWidth, 0, -HalfLength}, {0, 0, 2 * HalfLength}, {0, WallHeight, 0},
-                       Cells(2 * HalfLength), Cells(WallHeight), 12, 4.5f, {1, 0, 0}));
-    walls.Append(Panel({HalfWidth, 0, -HalfLength}, {0, 0, 2 * HalfLength}, {0, WallHeight, 0},
-                       Cells(2 * HalfLength), Cells(WallHeight), 12, 4.5f, {-1, 0, 0}));
-    walls.Append(Panel({-HalfWidth, 0, HalfLength}, {2 * HalfWidth, 0, 0}, {0, WallHeight, 0}, Cells(2 * HalfWidth),
-                       Cells(WallHeight), 4, 4.5f, {0, 0, -1}));
-    walls.Append(Panel({-HalfWidth, 0, -HalfLength}, {2 * HalfWidth, 0, 0}, {0, WallHeight, 0},
-                       Cells(2 * HalfWidth), Cells(WallHeight), 4, 4.5f, {0, 0, 1}));
+    walls.Append(PanelRepeated({-HalfWidth, 0, -HalfLength}, {0, 0, 2 * HalfLength}, {0, WallHeight, 0},
+                       Cells(2 * HalfLength), Cells(WallHeight), {1, 0, 0}, 12, 4.5f));
+    walls.Append(PanelRepeated({HalfWidth, 0, -HalfLength}, {0, 0, 2 * HalfLength}, {0, WallHeight, 0},
+                       Cells(2 * HalfLength), Cells(WallHeight), {-1, 0, 0}, 12, 4.5f));
+    walls.Append(PanelRepeated({-HalfWidth, 0, HalfLength}, {2 * HalfWidth, 0, 0}, {0, WallHeight, 0}, Cells(2 * HalfWidth),
+                       Cells(WallHeight), {0, 0, -1}, 4, 4.5f));
+    walls.Append(PanelRepeated({-HalfWidth, 0, -HalfLength}, {2 * HalfWidth, 0, 0}, {0, WallHeight, 0},
+                       Cells(2 * HalfWidth), Cells(WallHeight), {0, 0, 1}, 4, 4.5f));
     // The gables above the end walls, up to the vault's crown, coarse: the fires hardly reach them.
     for (float z : {-HalfLength, HalfLength}) {
         Model gable;
@@ -223,12 +201,11 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
         for (int k = 0; k < 6; ++k) {
             const float z = -750.0f + 300.0f * k;
             const float x = side * (HalfWidth - 2.0f);
-            lancets.Append(Panel({x, 330, z + side * 70.0f}, {0, 0, -side * 140.0f}, {0, 480, 0}, 1, 1, 1, 1,
-                                 {-float(side), 0, 0}));
+            lancets.Append(PanelRepeated({x, 330, z + side * 70.0f}, {0, 0, -side * 140.0f}, {0, 480, 0}, 1, 1, {-float(side), 0, 0}, 1, 1));
         }
     scene.AddMesh("Lancets", lancets, {"Lancet"});
     scene.AddMesh("RoseWindow",
-                  Panel(RoseWindow + Vector3(170, -170, -3), {-340, 0, 0}, {0, 340, 0}, 1, 1, 1, 1, {0, 0, -1}),
+                  PanelRepeated(RoseWindow + Vector3(170, -170, -3), {-340, 0, 0}, {0, 340, 0}, 1, 1, {0, 0, -1}, 1, 1),
                   {"Rose"});
 
     // Braziers down the nave, between the columns, and their fires; the lights sit in every other one.
@@ -243,11 +220,11 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
     scene.AddMesh("Braziers", braziers, {"Iron"});
 
     // ---- The part's own meshes (off the draw list). ----
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < HallPart::FireCount; ++i) {
         const Vector3 base = firePlaces[i] + Vector3(0, FlameBase - 12, 0);
         Model flame = CrossedQuads(74, 120);
         flame.Translate(base);
-        scene.AddMesh("Fire" + std::string(i < 10 ? "0" : "") + std::to_string(i), flame, {"Flame"},
+        scene.AddMesh(HallPart::FireStem + std::string(i < 10 ? "0" : "") + std::to_string(i), flame, {"Flame"},
                       MeshFrame::At(base));
     }
     for (int k = 0; k < 8; ++k) {
@@ -256,12 +233,12 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
     }
 
     // The mist over the floor, the moonlight's tracery where the shaft falls and under a lancet.
-    scene.AddMesh("Plane02",
-                  Panel({-HalfWidth, 10, HalfLength}, {2 * HalfWidth, 0, 0}, {0, 0, -2 * HalfLength},
-                        Cells(2 * HalfWidth), Cells(2 * HalfLength), 2, 6, up),
+    scene.AddMesh(HallPart::ScrollFloorName,
+                  PanelRepeated({-HalfWidth, 10, HalfLength}, {2 * HalfWidth, 0, 0}, {0, 0, -2 * HalfLength},
+                        Cells(2 * HalfWidth), Cells(2 * HalfLength), up, 2, 6),
                   {"Mist"});
-    scene.AddMesh("TunnelLigh", FloorQuad(ShaftFoot.x, ShaftFoot.z, 420, 420, 2), {"Moonlight"});
-    scene.AddMesh("TunnelLig0", FloorQuad(-250, -450, 180, 420, 2), {"MoonlightLancet"});
+    scene.AddMesh(HallPart::TunnelLightNames[0], FloorQuad(ShaftFoot.x, ShaftFoot.z, 420, 420, 2), {"Moonlight"});
+    scene.AddMesh(HallPart::TunnelLightNames[1], FloorQuad(-250, -450, 180, 420, 2), {"MoonlightLancet"});
 
     // The shaft: a widening tube from the rose window down to the floor, its own y axis along it, so the part's
     // shells narrow about the shaft's axis.
@@ -277,23 +254,23 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
         frame.xAxis = xAxis;
         frame.yAxis = axis;
         frame.zAxis = zAxis;
-        scene.AddLocalMesh("LightRays", shaft, {"Rays"}, frame);
+        scene.AddLocalMesh(HallPart::LightRaysName, shaft, {"Rays"}, frame);
     }
 
     // Mosaic discs down the middle of the nave, turning about their centres.
     const float discZ[3] = {-820.0f, -260.0f, 250.0f};
     const char* discMaterial[3] = {"Mosaic1", "Mosaic2", "Mosaic1"};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < HallPart::FloorCount; ++i) {
         Model disc = Disc(165, 16, 2);
         const Vector3 centre(0, 1.0f, discZ[i]);
-        scene.AddLocalMesh("floor" + std::to_string(i + 1), disc, {discMaterial[i]}, MeshFrame::At(centre));
+        scene.AddLocalMesh(HallPart::FloorNames[i], disc, {discMaterial[i]}, MeshFrame::At(centre));
     }
 
     // The sphere, modelled about its centre: the part's ripple pushes each vertex along its own direction.
     {
         Model sphere = Sphere(70, 18, 12);
         SphericalUv(sphere, Vector3());
-        scene.AddLocalMesh("DefSphere", sphere, {"RustSphere"}, MeshFrame::At(SphereCentre));
+        scene.AddLocalMesh(HallPart::SphereName, sphere, {"RustSphere"}, MeshFrame::At(SphereCentre));
     }
 
     // The stone blocks: the altar, its step, two tombs and a coffer by the entrance.
@@ -302,11 +279,11 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
         Vector3 size, base;
         int cells;
     } blocks[] = {
-        {"Box114", {260, 110, 120}, AltarCentre, 2},
-        {"Box115", {340, 24, 210}, AltarCentre + Vector3(0, 0, -20), 2},
-        {"Box116", {90, 80, 220}, {-300, 0, 660}, 2},
-        {"Box117", {90, 80, 220}, {300, 0, 660}, 2},
-        {"Box118", {160, 70, 90}, {0, 0, -1080}, 1},
+        {HallPart::BoxNames[0], {260, 110, 120}, AltarCentre, 2},
+        {HallPart::BoxNames[1], {340, 24, 210}, AltarCentre + Vector3(0, 0, -20), 2},
+        {HallPart::BoxNames[2], {90, 80, 220}, {-300, 0, 660}, 2},
+        {HallPart::BoxNames[3], {90, 80, 220}, {300, 0, 660}, 2},
+        {HallPart::BoxNames[4], {160, 70, 90}, {0, 0, -1080}, 1},
     };
     for (const Block& b : blocks) {
         Model box = Box(b.size, b.cells, 1, b.cells);
@@ -316,12 +293,12 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
     }
 
     // ---- Paths: the camera flights, smooth through their points. ----
-    scene.AddPath("cpath01", {{0, 230, -1150}, {-120, 200, -760}, {110, 170, -300}, {-60, 190, 120}, {0, 230, 420}});
-    scene.AddPath("ctarget01", {{0, 190, -600}, {0, 140, -150}, {40, 120, 250}, {0, 200, 650}, SphereCentre});
+    scene.AddPath(HallPart::PositionPathNames[0], {{0, 230, -1150}, {-120, 200, -760}, {110, 170, -300}, {-60, 190, 120}, {0, 230, 420}});
+    scene.AddPath(HallPart::TargetPathNames[0], {{0, 190, -600}, {0, 140, -150}, {40, 120, 250}, {0, 200, 650}, SphereCentre});
     // Across the nave before the altar, between the rows of braziers and clear of their fires.
-    scene.AddPath("cpath02", {{-120, 150, 300}, {-40, 130, 330}, {40, 130, 330}, {120, 150, 300}});
-    scene.AddPath("cpath03", {{250, 120, 980}, {320, 420, 420}, {120, 760, -150}, {-150, 620, -700}, {-60, 300, -1100}});
-    scene.AddPath("ctarget03", {SphereCentre, {0, 60, 250}, {0, 0, -260}, {0, 60, -820}, {0, 200, -200}});
+    scene.AddPath(HallPart::PositionPathNames[1], {{-120, 150, 300}, {-40, 130, 330}, {40, 130, 330}, {120, 150, 300}});
+    scene.AddPath(HallPart::PositionPathNames[2], {{250, 120, 980}, {320, 420, 420}, {120, 760, -150}, {-150, 620, -700}, {-60, 300, -1100}});
+    scene.AddPath(HallPart::TargetPathNames[1], {SphereCentre, {0, 60, 250}, {0, 0, -260}, {0, 60, -820}, {0, 200, -200}});
     return scene.Write(outDir, error);
 }
 

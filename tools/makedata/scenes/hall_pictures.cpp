@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "demo/parts/hall_part.h"
+#include "demo/parts/part_support.h"
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/fire_sim.h"
 #include "tools/makedata/lettering.h"
 #include "tools/makedata/noise.h"
@@ -12,7 +15,6 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 
 // A pointed arch outline in picture coordinates (y down): straight sides from the base up to the springing,
 // two arcs meeting at the apex.
@@ -276,11 +278,12 @@ bool WriteHallPictures(const std::string& outDir, std::string& error)
         {Rays(128), "textures/hall/rays.jpg"},
         {Mosaic(256, 41, 8), "textures/hall/mosaic1.jpg"},
         {Mosaic(256, 42, 6), "textures/hall/mosaic2.jpg"},
-        {Rust(256, 256, 36), "textures/rusty01.jpg"},
-        {ReflectionMap(256), "textures/refmap1.jpg"},
+        {Rust(256, 256, 36), BelowDataFolder(HallPart::SphereTextureFile)},
+        {ReflectionMap(256), BelowDataFolder(HallPart::SphereReflectionFile)},
     };
-    for (int k = 0; k < 8; ++k)
-        pictures.push_back({PaintTitleCardFrame(font, k), "textures/Vestral/qz" + std::to_string(k + 1) + ".jpg"});
+    for (int k = 0; k < HallPart::TitleFrameCount; ++k)
+        pictures.push_back(
+            {PaintTitleCardFrame(font, k), BelowDataFolder(HallPart::TitleFrameStem) + std::to_string(k + 1) + ".jpg"});
     for (const Picture& p : pictures)
         if (!WriteJpeg(p.image, outDir, p.file, error, 90)) return false;
 
@@ -288,13 +291,13 @@ bool WriteHallPictures(const std::string& outDir, std::string& error)
     FireParams fire;
     fire.width = 128;
     fire.height = 128;
-    fire.frames = 52;
+    fire.frames = FlameFrameCount;
     fire.seed = 9;
     const std::vector<Image> flames = SimulateFire(fire);
     for (size_t i = 0; i < flames.size(); ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "textures/flame/flame%02d.jpg", int(i));
-        if (!WriteJpeg(flames[i], outDir, name, error, 88)) return false;
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d.jpg", int(i));
+        if (!WriteJpeg(flames[i], outDir, BelowDataFolder(FlameFrameStem) + number, error, 88)) return false;
     }
     return true;
 }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "demo/parts/hell_part.h"
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/model.h"
 #include "tools/makedata/noise.h"
 
@@ -15,7 +17,6 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 
 // Where things are, world units, Y up, the pool's centre at the origin.
 constexpr float CaveRadius = 205.0f;     // the floor's edge, where the wall starts
@@ -236,7 +237,7 @@ MeshFrame TurnedFrame(const Vector3& origin, float ax, float ay, float az)
 
 SceneBuilder BuildHellScene()
 {
-    SceneBuilder scene("hell");
+    SceneBuilder scene(SceneName(HellPart::SceneFile));
     scene.SetAmbient({0.10f, 0.03f, 0.03f});
 
     scene.AddMaterial(MaterialSpec("cave rock", {0.85f, 0.6f, 0.55f}).Texture("hell/rock.jpg"));
@@ -266,14 +267,14 @@ SceneBuilder BuildHellScene()
     const Vector3 lookAt(0.0f, 42.0f, 0.0f);
     scene.AddCamera("Camera01", flight.front(), lookAt, 22.0f);
     // The credits are read over these two: low across the pool up to the rings, and down on to the pool.
-    scene.AddCamera("Camera02", Vector3(-52.0f, 8.0f, -34.0f), Vector3(0.0f, 45.0f, 0.0f), 22.0f);
-    scene.AddCamera("Camera03", Vector3(58.0f, 60.0f, 66.0f), Vector3(0.0f, 28.0f, 0.0f), 22.0f);
-    scene.AddPath("CamPath", flight);
+    scene.AddCamera(HellPart::CloseCameraNames[0], Vector3(-52.0f, 8.0f, -34.0f), Vector3(0.0f, 45.0f, 0.0f), 22.0f);
+    scene.AddCamera(HellPart::CloseCameraNames[1], Vector3(58.0f, 60.0f, 66.0f), Vector3(0.0f, 28.0f, 0.0f), 22.0f);
+    scene.AddPath(HellPart::CamPathName, flight);
 
     // Lights. The pool's spot first, so the scene sends it as device light 0 like the part does for the pool.
-    scene.AddSpot("Spot01", Vector3(0.0f, 110.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f), {1.0f, 0.82f, 0.7f}, 60.0f, 110.0f,
+    scene.AddSpot(HellPart::PoolLightName, Vector3(0.0f, 110.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f), {1.0f, 0.82f, 0.7f}, 60.0f, 110.0f,
                   0.5f);
-    scene.AddOmni("Omni01", Vector3(0.0f, 30.0f, 0.0f), {1.0f, 0.9f, 0.8f});  // the work light, kept dark
+    scene.AddOmni(HellPart::FillLightName, Vector3(0.0f, 30.0f, 0.0f), {1.0f, 0.9f, 0.8f});  // the work light, kept dark
     scene.AddOmni("Omni02", Vector3(-120.0f, 10.0f, 60.0f), {1.0f, 0.25f, 0.05f}, 0.8f);
     scene.AddOmni("Omni03", Vector3(130.0f, 25.0f, -40.0f), {1.0f, 0.45f, 0.12f}, 0.6f);
     scene.AddOmni("Omni04", Vector3(0.0f, 190.0f, 0.0f), {0.35f, 0.08f, 0.12f});
@@ -286,25 +287,25 @@ SceneBuilder BuildHellScene()
 
     // The blocks round the pool, each turned a little on its pivot; the part moves them up and down by 54 units
     // from these heights, so they clear the floor at the bottom and the ceiling at the top.
-    const float heights[5] = {76.0f, 86.0f, 80.0f, 92.0f, 83.0f};
-    for (int i = 0; i < 5; ++i) {
+    const float heights[HellPart::BoxCount] = {76.0f, 86.0f, 80.0f, 92.0f, 83.0f};
+    for (int i = 0; i < HellPart::BoxCount; ++i) {
         const float angle = 2.0f * Pi * float(i) / 5.0f + 0.5f;
         const Vector3 at(BoxOrbit * std::cos(angle), heights[i], BoxOrbit * std::sin(angle));
         const MeshFrame frame = TurnedFrame(at, 0.25f * float(i % 3) - 0.2f, angle, 0.15f * float(i % 2));
-        scene.AddLocalMesh("Box0" + std::to_string(i + 1), IronBlock(), {"iron"}, frame);
+        scene.AddLocalMesh(HellPart::BoxStem + std::string("0") + std::to_string(i + 1), IronBlock(), {"iron"}, frame);
         // The helpers the part never draws: a marker under each block.
-        scene.AddLocalMesh("b" + std::to_string(i + 1), Box(Vector3(2.0f, 2.0f, 2.0f)), {"helper"},
+        scene.AddLocalMesh(HellPart::HelperStem + std::to_string(i + 1), Box(Vector3(2.0f, 2.0f, 2.0f)), {"helper"},
                            MeshFrame::At(Vector3(at.x, 1.0f, at.z)));
     }
 
     // The rings, one inside another on one pivot, with identity frames: the part's turns are about the pivot.
-    const float radii[5] = {13.0f, 16.5f, 20.0f, 23.5f, 27.0f};
-    for (int i = 0; i < 5; ++i) {
-        scene.AddLocalMesh("Tube0" + std::to_string(i + 1), BurningRing(radii[i], 1.2f + 0.05f * float(i), 2 + i / 2),
+    const float radii[HellPart::TubeCount] = {13.0f, 16.5f, 20.0f, 23.5f, 27.0f};
+    for (int i = 0; i < HellPart::TubeCount; ++i) {
+        scene.AddLocalMesh(HellPart::TubeStem + std::string("0") + std::to_string(i + 1), BurningRing(radii[i], 1.2f + 0.05f * float(i), 2 + i / 2),
                            {"burning ring"}, MeshFrame::At(RingCentre));
     }
 
-    scene.AddLocalMesh("Blood", BloodPool(), {"blood"}, MeshFrame::At(Vector3()));
+    scene.AddLocalMesh(HellPart::BloodName, BloodPool(), {"blood"}, MeshFrame::At(Vector3()));
     return scene;
 }
 

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "demo/parts/hell_part.h"
 #include "tools/makedata/picture_kit.h"
 #include "tools/makedata/scene_kit.h"
 
@@ -23,7 +24,6 @@ class Lettering;
 
 constexpr int CreditCardWidth = 512;   // pixels; shown about 3.2 times as wide as high, so painted stretched
 constexpr int CreditCardHeight = 128;  // pixels
-constexpr int CreditCardFrames = 7;
 
 // The pool: its radius and the largest edge of its cells, world units. It is wider than the widest of the rings
 // that hang over it, so from the far side of the cavern it still reads as a pool of fire under them.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/lettering.h"
 #include "tools/makedata/noise.h"
 #include "tools/makedata/picture_kit.h"
@@ -13,9 +14,7 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
-constexpr const char* CreditRoles[4] = {"Code", "Music", "Graphics", "Design"};
-constexpr const char* CreditStems[4] = {"trel", "pim", "ko", "kov"};
+constexpr const char* CreditRoles[HellPart::CreditCardCount] = {"Code", "Music", "Graphics", "Design"};
 
 // The 4:1 picture is shown on a card about 3.2 times as wide as high: painted 1.25 times as wide as it should
 // look, it looks right on screen.
@@ -62,7 +61,7 @@ const char* CreditRole(int card) { return CreditRoles[card]; }
 
 std::string CreditCardFile(int card, int frame)
 {
-    return std::string("textures/credits/") + CreditStems[card] + std::to_string(frame + 1) + ".jpg";
+    return BelowDataFolder(HellPart::CreditFolder) + HellPart::CreditStems[card] + std::to_string(frame + 1) + ".jpg";
 }
 
 Image PaintCreditCard(Lettering& lettering, int card, int frame)
@@ -77,7 +76,7 @@ Image PaintCreditCard(Lettering& lettering, int card, int frame)
         const float scale = std::min(1.0f, 330.0f / std::max(float(box.right - box.left), 1.0f));
         lettering.SetSize(int(std::lround(80.0f * scale)), CreditStretch);
     }
-    const float phase = 2.0f * Pi * float(frame) / float(CreditCardFrames);
+    const float phase = 2.0f * Pi * float(frame) / float(HellPart::CreditFrames);
     const uint32_t seed = 0x6e11u + uint32_t(card) * 977u;
 
     // The word, a tight glow round its strokes and a wide one the flames grow from.
@@ -133,7 +132,7 @@ Image PaintCreditCard(Lettering& lettering, int card, int frame)
         const float x0 = float(ink.left) + Hash01(i, 1, seed) * float(ink.right - ink.left);
         const float turns = 1.0f + std::floor(Hash01(i, 2, seed) * 2.0f);
         const float start = Hash01(i, 3, seed);
-        const float travel = std::fmod(start + turns * float(frame) / float(CreditCardFrames), 1.0f);
+        const float travel = std::fmod(start + turns * float(frame) / float(HellPart::CreditFrames), 1.0f);
         const float py = float(ink.bottom) - travel * float(ink.bottom + 8);
         const float px = x0 + 6.0f * stretch * std::sin(travel * 9.0f + float(i));
         const float bright = (1.0f - travel) * (0.6f + 0.6f * Hash01(i, 4, seed));
@@ -300,8 +299,8 @@ bool WriteHellPictures(const std::string& outDir, std::string& error)
     }
     Lettering lettering;
     if (!lettering.Open(font.path, error)) return false;
-    for (int card = 0; card < 4; ++card)
-        for (int frame = 0; frame < CreditCardFrames; ++frame)
+    for (int card = 0; card < HellPart::CreditCardCount; ++card)
+        for (int frame = 0; frame < HellPart::CreditFrames; ++frame)
             if (!WriteJpeg(PaintCreditCard(lettering, card, frame), outDir, CreditCardFile(card, frame), error, 92))
                 return false;
     return WriteJpeg(PaintCaveRock(), outDir, "textures/hell/rock.jpg", error) &&

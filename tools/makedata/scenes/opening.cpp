@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "demo/parts/opening_part.h"
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/lettering.h"
 #include "tools/makedata/model.h"
 #include "tools/makedata/picture_kit.h"
@@ -12,7 +14,6 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 
 // Where things stand on the emblem's plane (z = 0), in world units; the camera sees about +-74 by +-55.
 constexpr float CameraDistance = 200.0f;
@@ -22,19 +23,6 @@ constexpr float GlowHalf = 80.0f;
 constexpr float GlowReach = 32.35f;
 
 const Rgba Bone(0.95f, 0.9f, 0.82f);
-
-// A flat quad on the plane z facing the camera (-z), x0..x1 by y0..y1, texture (u0, v0) at the top left to
-// (u1, v1) at the bottom right.
-Model FacingQuad(float x0, float x1, float y0, float y1, float z, float u0, float u1, float v0, float v1)
-{
-    Model m;
-    const int a = m.AddVertex({x0, y1, z}, {u0, v0});
-    const int b = m.AddVertex({x1, y1, z}, {u1, v0});
-    const int c = m.AddVertex({x1, y0, z}, {u1, v1});
-    const int d = m.AddVertex({x0, y0, z}, {u0, v1});
-    m.AddQuad(a, b, c, d);
-    return m;
-}
 
 // A flat regular polygon with an even number of `sides` on the plane z facing the camera (-z), its sides at least
 // `reach` from the centre, the texture laid as on a FacingQuad of half size `pictureHalf` centred on it. It is cut
@@ -231,7 +219,7 @@ bool WriteOpeningScene(const std::string& outDir, std::string& error)
         if (!WriteJpeg(p.image, outDir, p.file, error, 92)) return false;
 
     // ---- Scene ----
-    SceneBuilder scene("begin");
+    SceneBuilder scene(SceneName(OpeningPart::SceneFile));
     scene.SetAmbient({0.0f, 0.0f, 0.0f});
     auto material = [&](const char* name, float grey, const char* texture) {
         MaterialSpec m;
@@ -254,20 +242,20 @@ bool WriteOpeningScene(const std::string& outDir, std::string& error)
     scene.AddCamera("Camera01", {0.0f, 0.0f, -CameraDistance}, {0.0f, 0.0f, 0.0f}, 50.0f);
 
     // Latin columns at the sides (one tile down each), ornament rules and title bands above and below.
-    scene.AddMesh("Latin1", FacingQuad(-74, -46, -39, 39, 0, 0, 1, 0, 1), std::vector<std::string>{"Latin1"});
-    scene.AddMesh("Latin2", FacingQuad(46, 74, -39, 39, 0, 0, 1, 0, 1), std::vector<std::string>{"Latin2"});
-    scene.AddMesh("Lines1", FacingQuad(-74, 74, 41, 44, 0, 0, 3, 0, 1), std::vector<std::string>{"Lines1"});
-    scene.AddMesh("Lines2", FacingQuad(-74, 74, -44, -41, 0, 0, 3, 0, 1), std::vector<std::string>{"Lines2"});
-    scene.AddMesh("VornText1", FacingQuad(-74, 74, 46, 54, 0, 0, 1.2f, 0, 1), std::vector<std::string>{"VornText"});
-    scene.AddMesh("VornText2", FacingQuad(-74, 74, -54, -46, 0, 0.37f, 1.57f, 0, 1), std::vector<std::string>{"VornText"});
+    scene.AddMesh(OpeningPart::LatinNames[0], FacingQuad(-74, -46, -39, 39, 0, 0, 1, 0, 1), std::vector<std::string>{"Latin1"});
+    scene.AddMesh(OpeningPart::LatinNames[1], FacingQuad(46, 74, -39, 39, 0, 0, 1, 0, 1), std::vector<std::string>{"Latin2"});
+    scene.AddMesh(OpeningPart::LinesNames[0], FacingQuad(-74, 74, 41, 44, 0, 0, 3, 0, 1), std::vector<std::string>{"Lines1"});
+    scene.AddMesh(OpeningPart::LinesNames[1], FacingQuad(-74, 74, -44, -41, 0, 0, 3, 0, 1), std::vector<std::string>{"Lines2"});
+    scene.AddMesh(OpeningPart::TitleNames[0], FacingQuad(-74, 74, 46, 54, 0, 0, 1.2f, 0, 1), std::vector<std::string>{"VornText"});
+    scene.AddMesh(OpeningPart::TitleNames[1], FacingQuad(-74, 74, -54, -46, 0, 0.37f, 1.57f, 0, 1), std::vector<std::string>{"VornText"});
 
     // The emblem's halves share one picture: each shows its own half of it.
-    scene.AddMesh("LogoT", FacingQuad(-EmblemHalf, EmblemHalf, 0, EmblemHalf, 0, 0, 1, 0, 0.5f), std::vector<std::string>{"Emblem"});
-    scene.AddMesh("LogoB", FacingQuad(-EmblemHalf, EmblemHalf, -EmblemHalf, 0, 0, 0, 1, 0.5f, 1), std::vector<std::string>{"Emblem"});
-    // The glow's echoes are drawn up to ten times, grown to nearly three times this size, so its mesh covers only
+    scene.AddMesh(OpeningPart::LogoTopName, FacingQuad(-EmblemHalf, EmblemHalf, 0, EmblemHalf, 0, 0, 1, 0, 0.5f), std::vector<std::string>{"Emblem"});
+    scene.AddMesh(OpeningPart::LogoBottomName, FacingQuad(-EmblemHalf, EmblemHalf, -EmblemHalf, 0, 0, 0, 1, 0.5f, 1), std::vector<std::string>{"Emblem"});
+    // The glow's echoes are drawn up to OpeningPart::MaxEchoes times, grown to nearly three times this size, so its mesh covers only
     // where the glow picture is not black: each echo then fills about as many pixels as it lights.
-    scene.AddMesh("VolumeLogo", FacingPolygon(GlowReach, 48, 0, GlowHalf), std::vector<std::string>{"EmblemGlow"});
-    scene.AddMesh("Plane01", FacingQuad(-300, 300, -300, 300, 400, 0, 1, 0, 1), std::vector<std::string>{"Backdrop"});
+    scene.AddMesh(OpeningPart::VolumeLogoName, FacingPolygon(GlowReach, 48, 0, GlowHalf), std::vector<std::string>{"EmblemGlow"});
+    scene.AddMesh(OpeningPart::BackdropName, FacingQuad(-300, 300, -300, 300, 400, 0, 1, 0, 1), std::vector<std::string>{"Backdrop"});
     return scene.Write(outDir, error);
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "demo/parts/tunnel_part.h"
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/model.h"
 #include "tools/makedata/noise.h"
 #include "tools/makedata/picture_kit.h"
@@ -13,7 +15,6 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 constexpr float Length = 12400.0f;  // along the middle line, units
 constexpr float Step = 100.0f;      // between rings: a tenth of the torches' reach
 constexpr float RibPitch = 200.0f;
@@ -361,7 +362,7 @@ bool WriteTunnelScene(const std::string& outDir, std::string& error)
         !WriteJpeg(TorchFlame(), outDir, "textures/tunnel/flame.jpg", error))
         return false;
 
-    SceneBuilder b("tunnel");
+    SceneBuilder b(SceneName(TunnelPart::SceneFile));
     // A cold ambient for the stone between the torches' warm pools.
     b.SetAmbient({0.17f, 0.19f, 0.25f});
     b.AddMaterial(MaterialSpec("Bricks", {0.9f, 0.88f, 0.85f}).Texture("tunnel/bricks.jpg"));
@@ -383,7 +384,7 @@ bool WriteTunnelScene(const std::string& outDir, std::string& error)
         eye.push_back(Middle(s) + Vector3(0, 175, 0));
         look.push_back(Middle(s + LookAhead) + Vector3(0, 160, 0));
     }
-    b.AddCamera("Camera02", eye.front(), look.front(), 24.0f);
+    b.AddCamera(TunnelPart::FlightCameraName, eye.front(), look.front(), 24.0f);
 
     const std::vector<Vector2> wall = WallProfile();
     // One mesh per section: a mesh draws with one material.
@@ -417,8 +418,8 @@ bool WriteTunnelScene(const std::string& outDir, std::string& error)
     b.AddMesh("NicheCandles", niches.wax, {"Wax"});
     b.AddMesh("NicheFlames", niches.flame, {"TorchFlame"});
 
-    b.AddPath("Line01", eye);
-    b.AddPath("Line02", look);
+    b.AddPath(TunnelPart::EyePathName, eye);
+    b.AddPath(TunnelPart::LookPathName, look);
     for (size_t i = 0; i < torches.lights.size(); ++i)
         // A cone of almost half the sphere from high over the torch, straight down: brightest under the torch and
         // fading along the tunnel, a warm pool round each torch and the cold stone between them.

@@ -1,9 +1,11 @@
-#include "tools/makedata/scenes/demon.h"
+#include "tools/makedata/scenes/finale.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "demo/parts/finale_part.h"
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/model.h"
 #include "tools/makedata/model_sdf.h"
 #include "tools/makedata/noise.h"
@@ -14,7 +16,6 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 
 // The face looks toward -z; the head's centre is about 20 units up.
 const Vector3 HeadCentre(0.0f, 20.0f, 0.0f);
@@ -102,7 +103,7 @@ Image EyePicture()
 
 }  // namespace
 
-bool WriteDemonScene(const std::string& outDir, std::string& error)
+bool WriteFinaleScene(const std::string& outDir, std::string& error)
 {
     if (!WriteJpeg(SkinPicture(), outDir, "textures/demon/skin.jpg", error)) return false;
     if (!WriteJpeg(HornPicture(), outDir, "textures/demon/horn.jpg", error)) return false;
@@ -144,7 +145,7 @@ bool WriteDemonScene(const std::string& outDir, std::string& error)
     for (float side : {-1.0f, 1.0f})
         eyes.Append(Sphere(0.5f, 10, 6), TranslationMatrix(Vector3(1.9f * side, 20.0f, -4.45f)));
 
-    SceneBuilder scene("demon");
+    SceneBuilder scene(SceneName(FinalePart::SceneFile));
     scene.SetAmbient({0.04f, 0.01f, 0.01f});
     scene.AddMaterial(MaterialSpec("skin", {0.95f, 0.85f, 0.8f}).Texture("demon/skin.jpg").Ambient({0.3f, 0.2f, 0.2f})
                           .Shiny({0.9f, 0.5f, 0.3f}, 30, 0.6f));
@@ -153,8 +154,8 @@ bool WriteDemonScene(const std::string& outDir, std::string& error)
     scene.AddMaterial(MaterialSpec("ember eyes", {1.0f, 1.0f, 1.0f}).Texture("demon/eye.jpg").Glowing(0.9f));
 
     // The first camera: it starts back, below the face and pushes in and up toward it along "Line01".
-    scene.AddCamera("Camera01", Vector3(0.0f, 14.0f, -62.0f), LookAt, 35.0f);
-    scene.AddPath("Line01", {Vector3(0.0f, 14.0f, -62.0f), Vector3(-1.5f, 15.5f, -50.0f), Vector3(-2.0f, 17.0f, -40.0f),
+    scene.AddCamera(FinalePart::CameraName, Vector3(0.0f, 14.0f, -62.0f), LookAt, 35.0f);
+    scene.AddPath(FinalePart::PathName, {Vector3(0.0f, 14.0f, -62.0f), Vector3(-1.5f, 15.5f, -50.0f), Vector3(-2.0f, 17.0f, -40.0f),
                              Vector3(-1.2f, 18.5f, -32.0f), Vector3(0.0f, 19.5f, -26.0f)});
 
     scene.AddMesh("Demon", head, {"skin"});

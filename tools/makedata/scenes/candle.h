@@ -16,6 +16,6 @@
 
 namespace makedata {
 
-bool WriteGreetsScene(const std::string& outDir, std::string& error);
+bool WriteCandleScene(const std::string& outDir, std::string& error);
 
 }  // namespace makedata

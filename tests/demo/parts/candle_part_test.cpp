@@ -143,7 +143,6 @@ protected:
     {
         PartHarness::SetUp();
         if (IsSkipped()) return;
-        SetLoaderEngine(engine.get());
         UseScratchShowFolder();
     }
     void TearDown() override
@@ -162,7 +161,7 @@ protected:
     {
         fs::create_directories("data/textures/flame");
         std::vector<uint32_t> pixels(16 * 16);
-        for (int k = 0; k < CandlePart::FlameFrameCount; ++k) {
+        for (int k = 0; k < FlameFrameCount; ++k) {
             std::fill(pixels.begin(), pixels.end(), 0xFF000000u | uint32_t(FlameBlue(k)));
             std::string name = "data/textures/flame/flame" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".jpg";
             ASSERT_TRUE(gfx::WriteJpegFile(name, pixels.data(), 16, 16, 100, nullptr));
@@ -312,14 +311,14 @@ TEST_F(CandlePartTest, FlameShowsTheFrameOfItsTime)
         EXPECT_NEAR(Blue(p), FlameBlue(c.frame), 3) << c.ms;
         EXPECT_LE(Red(p) + Green(p), 6) << c.ms;
     }
-    SavePng("candle_test_scene");
+    SavePng("candle_part_test_scene");
 }
 
 TEST_F(CandlePartTest, ShadowedGroundKeepsOnlyTheAmbientLight)
 {
     CandlePart* part = BuildCandle();
     RenderAt(part, 100);
-    SavePng("candle_test_shadows");
+    SavePng("candle_part_test_shadows");
     // Behind each box, seen from the light, the ground is shadowed; a point as far from the light in another
     // direction is lit.
     const uint32_t behindHolder = PixelOf(Vector3(18.0f, 0.0f, 0.0f));
@@ -348,7 +347,7 @@ TEST_F(CandlePartTest, CandleVolumeIsRebuiltEachFrameAndTheOthersKeepTheOneBuilt
     scene->FindMesh("Candle")->Translate(0.0f, 0.0f, 12.0f);
     scene->FindMesh("Cylinder01")->Translate(0.0f, 0.0f, 12.0f);
     RenderAt(part, 40);
-    SavePng("candle_test_moved");
+    SavePng("candle_part_test_moved");
     const int shade = int(0.3f * 0.5f * 255);
     EXPECT_GT(Green(PixelOf(Vector3(-20.0f, 0.0f, 9.0f))), shade + 10);
     EXPECT_NEAR(Green(PixelOf(Vector3(20.0f, 0.0f, 9.0f))), shade, 3);

@@ -12,6 +12,6 @@
 
 namespace makedata {
 
-bool WriteDemonScene(const std::string& outDir, std::string& error);
+bool WriteFinaleScene(const std::string& outDir, std::string& error);
 
 }  // namespace makedata

@@ -130,7 +130,6 @@ protected:
     void SetUp() override
     {
         PartHarness::SetUp();
-        if (engine) SetLoaderEngine(engine.get());  // as start-up does before the parts are built
     }
     void WriteData(const SceneOptions& options)
     {

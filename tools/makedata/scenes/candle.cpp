@@ -1,8 +1,10 @@
-#include "tools/makedata/scenes/greets.h"
+#include "tools/makedata/scenes/candle.h"
 
 #include <cmath>
 #include <vector>
 
+#include "demo/parts/candle_part.h"
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/lettering.h"
 #include "tools/makedata/model.h"
 #include "tools/makedata/picture_kit.h"
@@ -12,7 +14,6 @@ namespace makedata {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 
 // Where things stand (world units, Y up). The table top is y = 0, the wall the plane z = WallZ facing -z.
 constexpr float WallZ = 14.0f;
@@ -26,7 +27,6 @@ const Vector3 CarafeAt(-10.0f, 0.0f, -3.0f);
 // The table: 60 wide once stretched, from a little in front of the view to the wall.
 constexpr float TableWidth = 60.0f;
 constexpr float TableFront = -10.0f;
-constexpr float TableStretch = 9.0f;  // what the part scales the table by in x
 
 // Lathe profiles are (radius, height); a profile from the axis at the bottom to the axis at the top closes the
 // solid, and welding joins the seam and the poles, so every edge is shared by two faces.
@@ -145,22 +145,8 @@ Model WickModel()
 Model TableModel()
 {
     const float depth = WallZ - TableFront;
-    Model m = Grid(TableWidth / TableStretch, depth, 24, 10, Vector2(2.0f, 3.0f));
+    Model m = Grid(TableWidth / CandlePart::GroundStretch, depth, 24, 10, Vector2(2.0f, 3.0f));
     return m.Translate(Vector3(0.0f, 0.0f, TableFront + depth * 0.5f));
-}
-
-// A quad facing -z (the camera) spanning x0..x1, y0..y1 at depth z, texture u0..u1 across, v 0 at the top.
-// v0..v1 from top to bottom.
-Model FacingQuad(float x0, float x1, float y0, float y1, float z, float u0 = 0.0f, float u1 = 1.0f, float v0 = 0.0f,
-                 float v1 = 1.0f)
-{
-    Model m;
-    const int a = m.AddVertex(Vector3(x0, y1, z), Vector2(u0, v0));
-    const int b = m.AddVertex(Vector3(x1, y1, z), Vector2(u1, v0));
-    const int c = m.AddVertex(Vector3(x1, y0, z), Vector2(u1, v1));
-    const int d = m.AddVertex(Vector3(x0, y0, z), Vector2(u0, v1));
-    m.AddQuad(a, b, c, d);
-    return m;
 }
 
 // The wall: a grid of cells about 2.6 units, facing the room.
@@ -272,7 +258,7 @@ Image ParchmentPicture(Lettering& font)
 
 }  // namespace
 
-bool WriteGreetsScene(const std::string& outDir, std::string& error)
+bool WriteCandleScene(const std::string& outDir, std::string& error)
 {
     const FontChoice fontChoice = FindBlackletterFont();
     if (fontChoice.path.empty()) {
@@ -299,7 +285,7 @@ bool WriteGreetsScene(const std::string& outDir, std::string& error)
     for (const Picture& p : pictures)
         if (!WriteJpeg(p.image, outDir, p.file, error)) return false;
 
-    SceneBuilder scene("greets");
+    SceneBuilder scene(SceneName(CandlePart::SceneFile));
     scene.SetAmbient({0.1f, 0.05f, 0.05f});
     // Ambient colours are low: the part's ambient light is a strong red, and shadows keep only it.
     scene.AddMaterial(MaterialSpec("wall", {1.0f, 0.95f, 0.9f}).Texture("greets/wall.jpg").Ambient({0.22f, 0.22f, 0.22f}));
@@ -324,22 +310,22 @@ bool WriteGreetsScene(const std::string& outDir, std::string& error)
     // Seen from the front, a little above the flame; the wall fills the frame behind the candle.
     scene.AddCamera("Camera01", Vector3(0.0f, 12.5f, -25.0f), Vector3(0.0f, 8.0f, 4.0f), 34.0f);
 
-    scene.AddMesh("Plane01", TableModel(), {"table"});
+    scene.AddMesh(CandlePart::GroundName, TableModel(), {"table"});
     scene.AddMesh("Wall", WallModel(), {"wall"});
     scene.AddMesh("Parchment", FacingQuad(-13.5f, -4.5f, 11.0f, 20.0f, WallZ - 0.05f), {"parchment"});
-    scene.AddMesh("Candle", CandleModel(), {"wax"});
+    scene.AddMesh(CandlePart::CandleName, CandleModel(), {"wax"});
     scene.AddMesh("Wick", WickModel(), {"wick"});
-    scene.AddMesh("Cylinder01", DishModel(), {"brass"});
-    scene.AddMesh("Cylinder02", GobletModel(), {"pewter"});
-    scene.AddMesh("Bottle01", WineBottleModel(), {"wine bottle"});
-    scene.AddMesh("Bottle", CarafeModel(), {"glass"});
+    scene.AddMesh(CandlePart::StillCasterNames[0], DishModel(), {"brass"});
+    scene.AddMesh(CandlePart::StillCasterNames[1], GobletModel(), {"pewter"});
+    scene.AddMesh(CandlePart::StillCasterNames[2], WineBottleModel(), {"wine bottle"});
+    scene.AddMesh(CandlePart::BottleName, CarafeModel(), {"glass"});
     // The flame sprite: the middle of the fire pictures, narrow, standing on the wick. Its edges stay inside the
     // pictures: filtering across a wrapped edge would bring the bright root of the fire up over its tip.
     const float wickTop = CandleBase + CandleHeight * 0.97f + 0.2f;
-    scene.AddMesh("Plane02", FacingQuad(-1.0f, 1.0f, wickTop - 0.4f, wickTop + 3.8f, 0.0f, 0.15f, 0.85f, 0.02f, 0.98f), {"flame"});
+    scene.AddMesh(CandlePart::FlameName, FacingQuad(-1.0f, 1.0f, wickTop - 0.4f, wickTop + 3.8f, 0.0f, 0.15f, 0.85f, 0.02f, 0.98f), {"flame"});
 
     // A bright, warm light: the part sets its intensity to 0.5 and its falloff to 1 / (0.1 d).
-    scene.AddOmni("Omni01", FlameLight, {1.7f, 1.2f, 0.65f});
+    scene.AddOmni(CandlePart::LightName, FlameLight, {1.7f, 1.2f, 0.65f});
 
     return scene.Write(outDir, error);
 }

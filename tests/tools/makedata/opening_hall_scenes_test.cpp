@@ -1,6 +1,8 @@
 // The opening's and the hall's generated scenes read back by our loader and by lib3ds: every name the parts
 // look up is there as the kind they expect, with the properties the parts rely on (the first camera and the
 // emblem's facing, the glow disc hugging its picture, the hall's mirror-ready pivots, the crossed flame quads).
+#include "demo/parts/hall_part.h"
+#include "demo/parts/opening_part.h"
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
@@ -10,6 +12,7 @@
 #include "headers/3dari/scene.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/image_file.h"
+#include "tools/makedata/data_file.h"
 #include "tools/makedata/scenes/hall.h"
 #include "tools/makedata/scenes/opening.h"
 #include "tests/tools/makedata/headless_engine.h"
@@ -30,6 +33,9 @@
 #include <unistd.h>
 
 namespace {
+
+// "Fire00" to "Fire15".
+std::string FireName(int i) { return HallPart::FireStem + std::string(i < 10 ? "0" : "") + std::to_string(i); }
 
 namespace fs = std::filesystem;
 
@@ -58,9 +64,10 @@ protected:
         loaded.clear();
     }
 
-    // The scene as our loader reads it; freed when the test ends.
-    Scene* Load(const std::string& name)
+    // The scene of the part's SceneFile as our loader reads it; freed when the test ends.
+    Scene* Load(const char* sceneFile)
     {
+        const std::string name = makedata::SceneName(sceneFile);
         EXPECT_TRUE(written) << writeError;
         if (!engine) return nullptr;
         SetLoaderEngine(engine);
@@ -169,26 +176,28 @@ Engine* OpeningAndHallScenes::engine = nullptr;
 
 TEST_F(OpeningAndHallScenes, OpeningHasEveryNameFacingItsCameraAndAGlowMeshHuggingItsPicture)
 {
-    Scene* scene = Load("begin");
+    Scene* scene = Load(OpeningPart::SceneFile);
     ASSERT_NE(scene, nullptr);
     ASSERT_FALSE(scene->Cameras().empty());
     Camera* camera = scene->Cameras().front();
     const Vector3 view = (camera->GetTarget() - camera->GetPosition()).Normalized();
     EXPECT_GT(view.z, 0.999f) << "the first camera looks along +z";
 
-    for (const char* name : {"LogoT", "LogoB", "VolumeLogo", "Latin1", "Latin2", "Lines1", "Lines2", "VornText1",
-                             "VornText2", "Plane01"}) {
+    for (const char* name : {OpeningPart::LogoTopName, OpeningPart::LogoBottomName, OpeningPart::VolumeLogoName,
+                             OpeningPart::LatinNames[0], OpeningPart::LatinNames[1], OpeningPart::LinesNames[0],
+                             OpeningPart::LinesNames[1], OpeningPart::TitleNames[0], OpeningPart::TitleNames[1],
+                             OpeningPart::BackdropName}) {
         SCOPED_TRACE(name);
         Mesh* mesh = scene->FindMesh(name);
         ASSERT_NE(mesh, nullptr);
-        if (std::string(name) == "Plane01") continue;
+        if (std::string(name) == OpeningPart::BackdropName) continue;
         EXPECT_NE(mesh->material.maps[Map_Texture], nullptr) << "its picture loads";
         // Lit by a light along +z: every face turned to the camera.
         const GeometryBuffer* g = mesh->Geometry();
         for (dword i = 0; i < g->VertexCount(0); ++i) EXPECT_LT(g->GetVertices(0)[i].normal.z, -0.99f);
     }
     // The emblem starts grey, so it can redden.
-    const ColorRGBA& d = scene->FindMesh("LogoT")->material.diffuse;
+    const ColorRGBA& d = scene->FindMesh(OpeningPart::LogoTopName)->material.diffuse;
     EXPECT_FLOAT_EQ(d.r, d.g);
     EXPECT_FLOAT_EQ(d.g, d.b);
     EXPECT_LE(d.r, 0.5f);
@@ -196,11 +205,11 @@ TEST_F(OpeningAndHallScenes, OpeningHasEveryNameFacingItsCameraAndAGlowMeshHuggi
     // The glow is drawn up to ten times, grown nearly threefold, so its mesh must cover every lit texel of its
     // picture (or the echoes lose light at a hard edge) and not much more (or every echo fills the screen). Its
     // fade lays black over the emblem, so it covers every lit texel of the logo's halves too.
-    const Mesh* glow = scene->FindMesh("VolumeLogo");
+    const Mesh* glow = scene->FindMesh(OpeningPart::VolumeLogoName);
     EXPECT_EQ(glow->WorldMatrix().m[0][0], 1.0f);
     int glowLit = 0;
     EXPECT_EQ(UncoveredLitTexels(glow, glow, "opening/emblem_glow.jpg", glowLit), 0);
-    for (const char* name : {"LogoT", "LogoB"}) {
+    for (const char* name : {OpeningPart::LogoTopName, OpeningPart::LogoBottomName}) {
         int lit = 0;
         EXPECT_EQ(UncoveredLitTexels(scene->FindMesh(name), glow, "opening/emblem.jpg", lit), 0) << name;
         EXPECT_GT(lit, 1000) << name;
@@ -219,21 +228,21 @@ TEST_F(OpeningAndHallScenes, OpeningHasEveryNameFacingItsCameraAndAGlowMeshHuggi
     const float unitsPerTexel = std::hypot(e.x, e.y) / (std::hypot(eUv.x, eUv.y) * 256.0f);
     const float litArea = float(glowLit) * unitsPerTexel * unitsPerTexel;
     EXPECT_LT(meshArea, 1.5f * litArea) << "the glow's mesh covers much that its picture leaves black";
-    ExpectLib3dsAgrees("begin", scene);
+    ExpectLib3dsAgrees(makedata::SceneName(OpeningPart::SceneFile), scene);
 }
 
 TEST_F(OpeningAndHallScenes, HallCameraFlightsKeepClearOfTheFires)
 {
     // A camera passing through a fire's crossed quads fills the frame with the flame, drawn additively: the
     // picture washes out orange. Every flight keeps its distance from every fire's box.
-    Scene* scene = Load("scene2");
+    Scene* scene = Load(HallPart::SceneFile);
     ASSERT_NE(scene, nullptr);
     struct Box {
         Vector3 lo, hi;
     };
     std::vector<Box> fires;
-    for (int i = 0; i < 16; ++i) {
-        const std::string name = "Fire" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    for (int i = 0; i < HallPart::FireCount; ++i) {
+        const std::string name = FireName(i);
         const Mesh* fire = scene->FindMesh(name.c_str());
         ASSERT_NE(fire, nullptr) << name;
         Box b{Vector3(1e9f, 1e9f, 1e9f), Vector3(-1e9f, -1e9f, -1e9f)};
@@ -246,7 +255,7 @@ TEST_F(OpeningAndHallScenes, HallCameraFlightsKeepClearOfTheFires)
         }
         fires.push_back(b);
     }
-    for (const char* name : {"cpath01", "cpath02", "cpath03"}) {
+    for (const char* name : HallPart::PositionPathNames) {
         Path* path = scene->FindPath(name);
         ASSERT_NE(path, nullptr) << name;
         float nearest = 1e9f;
@@ -265,27 +274,30 @@ TEST_F(OpeningAndHallScenes, HallCameraFlightsKeepClearOfTheFires)
 
 TEST_F(OpeningAndHallScenes, HallHasEveryNameAsItsKindAndMirrorReadyPivots)
 {
-    Scene* scene = Load("scene2");
+    Scene* scene = Load(HallPart::SceneFile);
     ASSERT_NE(scene, nullptr);
-    for (const char* name : {"Camera01", "Camera02", "Camera03", "FreeCam"}) EXPECT_NE(scene->FindCamera(name), nullptr) << name;
-    EXPECT_EQ(scene->Cameras().front(), scene->FindCamera("Camera01"));
-    for (const char* name : {"cpath01", "cpath02", "cpath03", "ctarget01", "ctarget03"}) {
+    for (const char* name : HallPart::CameraNames) EXPECT_NE(scene->FindCamera(name), nullptr) << name;
+    EXPECT_NE(scene->FindCamera(HallPart::FreeCameraName), nullptr);
+    EXPECT_EQ(scene->Cameras().front(), scene->FindCamera(HallPart::CameraNames[0]));
+    for (const char* name : {HallPart::PositionPathNames[0], HallPart::PositionPathNames[1], HallPart::PositionPathNames[2],
+                             HallPart::TargetPathNames[0], HallPart::TargetPathNames[1]}) {
         ASSERT_NE(scene->FindPath(name), nullptr) << name;
         EXPECT_GE(scene->FindPath(name)->PointCount(), 3) << name;
         EXPECT_EQ(scene->FindMesh(name), nullptr) << name;
     }
-    std::set<std::string> partMeshes = {"Plane02", "TunnelLigh", "TunnelLig0", "LightRays", "floor1", "floor2",
-                                        "floor3",  "DefSphere",  "Box114",     "Box115",    "Box116", "Box117",
-                                        "Box118"};
-    for (int i = 0; i < 16; ++i) partMeshes.insert("Fire" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    std::set<std::string> partMeshes = {HallPart::ScrollFloorName, HallPart::TunnelLightNames[0],
+                                        HallPart::TunnelLightNames[1], HallPart::LightRaysName, HallPart::SphereName};
+    partMeshes.insert(std::begin(HallPart::FloorNames), std::end(HallPart::FloorNames));
+    partMeshes.insert(std::begin(HallPart::BoxNames), std::end(HallPart::BoxNames));
+    for (int i = 0; i < HallPart::FireCount; ++i) partMeshes.insert(FireName(i));
     for (const std::string& name : partMeshes) {
         Mesh* mesh = scene->FindMesh(name.c_str());
         ASSERT_NE(mesh, nullptr) << name;
         EXPECT_NE(mesh->material.maps[Map_Texture], nullptr) << name << ": its picture loads";
     }
     // Flames: two upright quads crossed at right angles.
-    for (int i = 0; i < 16; ++i) {
-        const std::string name = "Fire" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    for (int i = 0; i < HallPart::FireCount; ++i) {
+        const std::string name = FireName(i);
         const GeometryBuffer* g = scene->FindMesh(name.c_str())->Geometry();
         ASSERT_EQ(g->FaceCount(0), 4u) << name;
         const Vector3 n0 = g->GetFaces(0)[0].normal.Normalized(), n1 = g->GetFaces(0)[2].normal.Normalized();
@@ -313,9 +325,9 @@ TEST_F(OpeningAndHallScenes, HallHasEveryNameAsItsKindAndMirrorReadyPivots)
         }
     EXPECT_GE(lights, 4);
     // The sphere is modelled about its pivot: the part's ripple pushes vertices along their own directions.
-    const GeometryBuffer* sphere = scene->FindMesh("DefSphere")->Geometry();
+    const GeometryBuffer* sphere = scene->FindMesh(HallPart::SphereName)->Geometry();
     for (dword i = 0; i < sphere->VertexCount(0); ++i) EXPECT_NEAR(sphere->GetVertices(0)[i].position.Length(), 70.0f, 0.01f);
-    ExpectLib3dsAgrees("scene2", scene);
+    ExpectLib3dsAgrees(makedata::SceneName(HallPart::SceneFile), scene);
 }
 
 }  // namespace
