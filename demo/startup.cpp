@@ -21,19 +21,30 @@
 #include "headers/3dari/textureman.h"
 #include "platform/os/clock.h"
 #include "platform/os/message_box.h"
+#include "platform/os/messages.h"
 #include "platform/sound/music.h"
 
 Application application;
 
-const TimelineEntry Timeline[7] = {
-    {"OpeningPart", "data/geometry/begin.3ds", 0, 11000, ConstructPart<OpeningPart>, DestroyPart<OpeningPart>},
-    {"HallPart", "data/geometry/scene2.3ds", 11000, 75000, ConstructPart<HallPart>, DestroyPart<HallPart>},
-    {"GraveyardPart", "data/geometry/tree2.3ds", 85900, 40000, ConstructPart<GraveyardPart>,
-     DestroyPart<GraveyardPart>},
-    {"TunnelPart", "data/geometry/tunnel.3ds", 125900, 30000, ConstructPart<TunnelPart>, DestroyPart<TunnelPart>},
-    {"HellPart", "data/geometry/hell.3ds", 155900, 40000, ConstructPart<HellPart>, DestroyPart<HellPart>},
-    {"CandlePart", "data/geometry/greets.3ds", 196000, 12000, ConstructPart<CandlePart>, DestroyPart<CandlePart>},
-    {"FinalePart", "data/geometry/demon.3ds", 208000, 2000, ConstructPart<FinalePart>, DestroyPart<FinalePart>},
+FinaleHooks ShowFinaleHooks()
+{
+    return {&application.song, [] { PostMessage(application.window, Msg::Close, 0, 0); }};
+}
+
+namespace {
+
+DemoPart* ConstructFinale(Engine* engine) { return new FinalePart(engine, ShowFinaleHooks()); }
+
+}  // namespace
+
+const TimelineEntry Timeline[PartCount] = {
+    TimelineRow<OpeningPart>("OpeningPart", 0, 11000),
+    TimelineRow<HallPart>("HallPart", 11000, 75000),
+    TimelineRow<GraveyardPart>("GraveyardPart", 85900, 40000),
+    TimelineRow<TunnelPart>("TunnelPart", 125900, 30000),
+    TimelineRow<HellPart>("HellPart", 155900, 40000),
+    TimelineRow<CandlePart>("CandlePart", 196000, 12000),
+    TimelineRow<FinalePart>("FinalePart", 208000, 2000, ConstructFinale),
 };
 
 namespace {
@@ -138,7 +149,7 @@ void LoadMusic()
     MusicSetMasterVolume(application.song, SongVolume);
 
     // 11, 12.
-    sequence.loading->Show(sequence.pictures[8]);
+    sequence.loading->Show(sequence.pictures[ProgressPictureCount - 1]);
     Engine* engine = application.engine;
     engine->SetCulling(1);
     engine->SetDepthTest(1);

@@ -24,10 +24,12 @@
 // same way with its own reason. Nothing else is checked: missing pictures, scenes or music leave gaps or silence.
 #pragma once
 
+#include "demo/application.h"
 #include "headers/3dari/types.h"
 
 class DemoPart;
 class Engine;
+struct FinaleHooks;
 
 // One row of the show's timeline: the part's constructor and where its window lies in demo milliseconds.
 struct TimelineEntry {
@@ -52,7 +54,22 @@ void DestroyPart(DemoPart* part)
 {
     delete static_cast<Part*>(part);
 }
-extern const TimelineEntry Timeline[7];
+// A row of the timeline for the part class: its scene file from the part's own header.
+template <class Part>
+constexpr TimelineEntry TimelineRow(const char* part, dword startMs, dword durationMs)
+{
+    return {part, Part::SceneFile, startMs, durationMs, ConstructPart<Part>, DestroyPart<Part>};
+}
+// ... or with a constructor of its own, for a part that needs more of the show than the engine.
+template <class Part>
+constexpr TimelineEntry TimelineRow(const char* part, dword startMs, dword durationMs, DemoPart* (*construct)(Engine*))
+{
+    return {part, Part::SceneFile, startMs, durationMs, construct, DestroyPart<Part>};
+}
+extern const TimelineEntry Timeline[PartCount];
+
+// What the finale gets of the show: the song in `application` and a close message to the show's window.
+FinaleHooks ShowFinaleHooks();
 
 constexpr const char* ConfigurationFile = "ve3dinit.conf";
 constexpr const char* SongFile = "data/GOTH03.XM";

@@ -1,30 +1,28 @@
 #include "demo/parts/finale_part.h"
 
-#include "demo/application.h"
 #include "demo/parts/part_support.h"
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/camera.h"
 #include "headers/3dari/path.h"
-#include "platform/os/messages.h"
 #include "platform/sound/music.h"
 
-FinalePart::FinalePart(Engine* engine_)
+FinalePart::FinalePart(Engine* engine, FinaleHooks hooks) : hooks(hooks)
 {
-    engine = engine_;
+    this->engine = engine;
     // The normals-cache switch stays as the parts before this one left it.
     SetTexturePath(PartTextureFolder);
     if (!LoadScene(SceneFile, &scene)) scene = nullptr;
 
-    path = FindPath(scene, "Line01");
+    path = FindPath(scene, PathName);
     if (path) path->SetArcLength(1);
-    camera = FindCamera(scene, "Camera01");
+    camera = FindCamera(scene, CameraName);
     if (camera) camera->SetPaths(path, nullptr, 0, FadeMs);
 }
 
 FinalePart::~FinalePart() { DeleteLoadedScene(scene); }
 
-int FinalePart::VolumeAt(dword ms) { return ms <= FadeMs ? int((FadeMs - ms) / FadeSteps) : 0; }
+int FinalePart::VolumeAt(dword ms) { return ms <= FadeMs ? int((FadeMs - ms) / FadeMsPerVolumeStep) : 0; }
 
 // The frame at 1.5 s itself does not close, the first one after it does. Compared in whole milliseconds: as a
 // float, 1500 x 0.001 rounds to a value just above 1.5.
@@ -34,12 +32,12 @@ void FinalePart::Render()
 {
     const dword ms = PartMs(ElapsedMs());
 
-    MusicSetMasterVolume(application.song, VolumeAt(ms));
+    if (hooks.song) MusicSetMasterVolume(*hooks.song, VolumeAt(ms));
 
     engine->ClearColor(0);
     engine->ClearDepthStencil(1.0f, 0);
 
-    if (ClosesAt(ms)) PostMessage(application.window, Msg::Close, 0, 0);
+    if (ClosesAt(ms) && hooks.requestClose) hooks.requestClose();
 
     if (camera) camera->FollowPaths(ms, 0);
     RenderScene(scene);

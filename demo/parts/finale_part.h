@@ -1,31 +1,40 @@
-// FinalePart: the last part of the show (scene "data/geometry/demon.3ds"): a short camera move, the music faded
-// out over 1.5 s, then the window closed, which ends the show through the close handler and ShutDown.
+// FinalePart: the last part of the show. On screen: the bust of a horned demon lit from below, the camera pushing
+// in toward its face while the music fades out over 1.5 s; then the show closes.
 //
-// What it does
-//  - Constructor: loads the scene (texture folder "data/textures/"; the normals-cache switch is left as the
-//    earlier parts left it), switches the path "Line01" to arc-length evaluation and gives it to "Camera01" as
-//    its position path over part milliseconds 0 to 1 500.
-//  - Render: sets the song's volume to (1500 - ms) / 6 (integer, 250 at the start, 0 from 1 500 ms on), clears
-//    colour, depth and stencil, posts a close message to the show's window in every frame after 1.5 s, moves the
-//    camera along its path and draws the scene from the scene's active camera (the file's first camera).
-// What it does not: it chooses no camera and restores nothing; the close takes effect when the message loop
-//    dispatches it, after the frame is presented.
-// How it fails: without a song the volume calls do nothing; without a window the close message goes nowhere (the
-//    window layer refuses it); a missing scene, camera or path is skipped and the part clears its frame.
+// What it does: the constructor loads "data/geometry/demon.3ds" (the normals-cache switch is left as the earlier
+// parts left it) and gives the path PathName, at even speed, to the camera CameraName over FadeMs. Each frame sets
+// the song's volume to (FadeMs - ms) / FadeMsPerVolumeStep (250 at the start, 0 from FadeMs on), clears colour,
+// depth and stencil, asks the show to close in every frame after FadeMs, moves the camera and draws the scene.
+// What it leaves for the next: nothing; it is the last part. The close request takes effect when the show's
+//    message loop handles it, after the frame is presented.
+// What the show gives it (FinaleHooks): the song to fade, read every frame (so it may be loaded after the part is
+//    built), and the way to ask for the close. The part knows nothing else of the application.
+// How it fails: without a song the fade does nothing, without a close request the part never asks; a missing
+//    scene, camera or path is skipped and the part clears its frame.
 #pragma once
 
 #include "demo/demopart.h"
 
 class Camera;
 class Path;
+struct Music;
+
+// What the finale needs of the show around it.
+struct FinaleHooks {
+    Music* const* song = nullptr;      // where the show keeps its song handle; null, or a null handle: no fade
+    void (*requestClose)() = nullptr;  // asks the show to close; null: the part never asks
+};
 
 class FinalePart : public DemoPart {
 public:
+    // The scene's contract, shared with its generator and the tests: the file and the objects the part looks up.
     static constexpr const char* SceneFile = "data/geometry/demon.3ds";
-    static constexpr dword FadeMs = 1500;     // the music falls silent and the window closes after this long
-    static constexpr dword FadeSteps = 6;     // ms per step of volume: 1500 / 6 = 250, the start-up volume
+    static constexpr const char* CameraName = "Camera01";  // the file's first camera
+    static constexpr const char* PathName = "Line01";      // the camera's push in toward the face
+    static constexpr dword FadeMs = 1500;              // the music falls silent and the show closes after this long
+    static constexpr dword FadeMsPerVolumeStep = 6;    // 1500 / 6 = 250, the start-up volume
 
-    explicit FinalePart(Engine* engine);
+    explicit FinalePart(Engine* engine, FinaleHooks hooks = {});
     // Frees the scene with every object its file made (at the end of the show, and in tests).
     ~FinalePart();
     FinalePart(const FinalePart&) = delete;
@@ -42,6 +51,7 @@ public:
     Path* GetPath() const { return path; }
 
 private:
-    Camera* camera = nullptr;  // "Camera01"
-    Path* path = nullptr;      // "Line01"
+    Camera* camera = nullptr;
+    Path* path = nullptr;
+    FinaleHooks hooks;
 };

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo/demopart.h"
@@ -29,11 +30,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The part, constructed with the engine, its window set; owned by the fixture.
-    template <class P>
-    P* Build(dword start, dword duration)
+    // The part, constructed with the engine (and any further arguments its constructor takes), its window set;
+    // owned by the fixture.
+    template <class P, class... Args>
+    P* Build(dword start, dword duration, Args&&... args)
     {
-        P* part = new P(engine.get());
+        P* part = new P(engine.get(), std::forward<Args>(args)...);
         part->SetStartDuration(start, duration);
         // Deleted as the type it was built as; parts have no virtual destructor (they live to the end of the show).
 #pragma GCC diagnostic push

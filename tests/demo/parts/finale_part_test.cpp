@@ -65,7 +65,6 @@ protected:
     {
         PartHarness::SetUp();
         if (IsSkipped()) return;
-        SetLoaderEngine(engine.get());
         UseScratchShowFolder();
         fs::create_directories("data/geometry");
         std::string error;
@@ -95,7 +94,7 @@ TEST_F(FinalePartTest, MusicFadesFrom250ToSilenceOverOneAndAHalfSeconds)
     application.song = MusicLoadSong("data/GOTH03.XM");
     ASSERT_NE(application.song, nullptr);
     MusicSetMasterVolume(application.song, 250);
-    auto* part = Build<FinalePart>(208000, 2000);
+    auto* part = Build<FinalePart>(208000, 2000, ShowFinaleHooks());
     struct Case {
         dword ms;
         int volume;
@@ -116,7 +115,7 @@ TEST_F(FinalePartTest, ClosesTheWindowInEveryFrameAfterOneAndAHalfSeconds)
     ASSERT_NE(RegisterClass(windowClass), 0u);
     application.window = CreateWindow("FinaleProbe", "probe", WindowStyle::MessageOnly, 0, 0, 100, 50);
     ASSERT_TRUE(IsWindow(application.window));
-    auto* part = Build<FinalePart>(208000, 2000);
+    auto* part = Build<FinalePart>(208000, 2000, ShowFinaleHooks());
     TakeCloseMessages(application.window);
     struct Case {
         dword ms;
@@ -130,9 +129,35 @@ TEST_F(FinalePartTest, ClosesTheWindowInEveryFrameAfterOneAndAHalfSeconds)
     }
 }
 
+// The part knows of the show only what its hooks give it: without them it neither fades nor asks to close; with
+// them it fades the song they point at (loaded after the part was built) and asks through them.
+TEST_F(FinalePartTest, FadesAndClosesOnlyThroughItsHooks)
+{
+    static int closeRequests;
+    closeRequests = 0;
+    Music* song = MusicLoadSong("data/GOTH03.XM");
+    ASSERT_NE(song, nullptr);
+    MusicSetMasterVolume(song, 250);
+    auto* bare = Build<FinalePart>(208000, 2000);
+    for (dword ms : {0u, 750u, 1600u}) RenderAt(bare, ms);
+    EXPECT_EQ(MusicGetMasterVolume(song), 250);
+
+    Music* later = nullptr;
+    auto* hooked = Build<FinalePart>(208000, 2000, FinaleHooks{&later, [] { ++closeRequests; }});
+    RenderAt(hooked, 0);
+    later = song;
+    RenderAt(hooked, 750);
+    EXPECT_EQ(MusicGetMasterVolume(song), 125);
+    EXPECT_EQ(closeRequests, 0);
+    RenderAt(hooked, 1501);
+    RenderAt(hooked, 1534);
+    EXPECT_EQ(closeRequests, 2);
+    MusicFreeSong(song);
+}
+
 TEST_F(FinalePartTest, CameraMovesAlongItsPathByLengthForOneAndAHalfSeconds)
 {
-    auto* part = Build<FinalePart>(208000, 2000);
+    auto* part = Build<FinalePart>(208000, 2000, ShowFinaleHooks());
     ASSERT_NE(part->GetScene(), nullptr);
     Camera* camera = part->GetCamera();
     ASSERT_NE(camera, nullptr);
@@ -158,7 +183,7 @@ TEST_F(FinalePartTest, CameraMovesAlongItsPathByLengthForOneAndAHalfSeconds)
     RenderAt(part, 0);
     const auto far = redShare();
     RenderAt(part, 1499);
-    SavePng("finale_test_end_of_move");
+    SavePng("finale_part_test_end_of_move");
     EXPECT_GT(far, 0);
     EXPECT_GT(redShare(), far * 2);
 }
@@ -173,7 +198,7 @@ TEST_F(FinalePartTest, EndsTheShowThroughTheCloseHandlerAndShutDown)
     application.engine = engine.get();
     application.song = MusicLoadSong("data/GOTH03.XM");
     ASSERT_NE(application.song, nullptr);
-    auto* part = Build<FinalePart>(0, 2000);
+    auto* part = Build<FinalePart>(0, 2000, ShowFinaleHooks());
     application.demo = new Demo(engine.get());
     application.demo->AddPart(part);
     InstallHandlers();
@@ -219,7 +244,7 @@ TEST_F(FinalePartTest, WithoutItsSceneOrPathItStillFadesAndCloses)
             fs::remove(FinalePart::SceneFile);
         application.song = MusicLoadSong("data/GOTH03.XM");
         ASSERT_NE(application.song, nullptr);
-        auto* part = Build<FinalePart>(208000, 2000);
+        auto* part = Build<FinalePart>(208000, 2000, ShowFinaleHooks());
         EXPECT_EQ(part->GetScene() != nullptr, sceneThere);
         EXPECT_EQ(part->GetPath(), nullptr);
         for (dword ms : {0u, 750u, 1600u}) RenderAt(part, ms);
@@ -239,7 +264,6 @@ class LastPartsTimelineTest : public PartHarness {};
 TEST_F(LastPartsTimelineTest, CandleAndFinaleJoinTheTimeline)
 {
     UseScratchShowFolder();
-    SetLoaderEngine(engine.get());
     struct Row {
         int index;
         const char* part;
