@@ -127,4 +127,29 @@ WorleyResult Worley(float x, float y, int cellsX, int cellsY, uint32_t seed, flo
     return r;
 }
 
+float ValueNoise(float x, float y, uint32_t seed)
+{
+    const float fx = std::floor(x), fy = std::floor(y);
+    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    float tx = x - fx, ty = y - fy;
+    tx = tx * tx * (3.0f - 2.0f * tx);
+    ty = ty * ty * (3.0f - 2.0f * ty);
+    const float a = Hash01(ix, iy, seed), b = Hash01(ix + 1, iy, seed);
+    const float c = Hash01(ix, iy + 1, seed), d = Hash01(ix + 1, iy + 1, seed);
+    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
+float ValueFbm(float x, float y, int octaves, uint32_t seed)
+{
+    float sum = 0, amp = 0.5f, norm = 0;
+    for (int o = 0; o < octaves; ++o) {
+        sum += ValueNoise(x, y, seed + static_cast<uint32_t>(o) * 101u) * amp;
+        norm += amp;
+        x *= 2.03f;
+        y *= 2.03f;
+        amp *= 0.5f;
+    }
+    return sum / norm;
+}
+
 }  // namespace makedata

@@ -40,6 +40,11 @@ private:
 // An integer hash to 0..1 of a lattice point and a seed.
 float Hash01(int x, int y, uint32_t seed);
 
+// Value noise 0..1 at (x, y): Hash01 at the lattice points, blended with a smoothstep; it does not tile.
+float ValueNoise(float x, float y, uint32_t seed);
+// Value noise summed over `octaves` layers, each 2.03 times as fine and half as strong, normalised to 0..1.
+float ValueFbm(float x, float y, int octaves, uint32_t seed);
+
 // Perlin noise about -1..1 at (x, y) in noise units, tiling every periodX/periodY units.
 float Perlin(float x, float y, int periodX, int periodY, int seed, float z = 0.0f);
 

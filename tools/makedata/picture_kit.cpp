@@ -25,6 +25,7 @@ int EdgeIndex(int v, int n, Edge edge) { return edge == Edge::Wrap ? WrapIndex(v
 }  // namespace
 
 Rgba Mix(const Rgba& a, const Rgba& b, float t) { return a + (b - a) * t; }
+Rgba MixWeighted(const Rgba& a, const Rgba& b, float t) { return a * (1.0f - t) + b * t; }
 
 float SmoothStep(float edge0, float edge1, float v)
 {
@@ -281,6 +282,27 @@ Mask BlurMask(const Mask& mask, float sigma, Edge edge)
             out.width, out.height, pass == 0, k, edge, [&](int x, int y) { return Scalar{out.At(x, y)}; },
             [&](int x, int y, const Scalar& s) { out.At(x, y) = s.v; });
     return out;
+}
+
+Mask BoxBlurMask(const Mask& in, int radius)
+{
+    Mask a = in, b(in.width, in.height);
+    const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                float s = 0;
+                for (int k = -radius; k <= radius; ++k) s += a.At(std::clamp(x + k, 0, a.width - 1), y);
+                b.At(x, y) = s * norm;
+            }
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                float s = 0;
+                for (int k = -radius; k <= radius; ++k) s += b.At(x, std::clamp(y + k, 0, a.height - 1));
+                a.At(x, y) = s * norm;
+            }
+    }
+    return a;
 }
 
 void Multiply(Image& img, const Rgba& k)

@@ -40,6 +40,8 @@ struct Rgba {
 };
 // a + (b - a)·t on every channel, alpha included.
 Rgba Mix(const Rgba& a, const Rgba& b, float t);
+// a·(1 - t) + b·t: Mix with the other rounding, which the progress pictures are painted with.
+Rgba MixWeighted(const Rgba& a, const Rgba& b, float t);
 float SmoothStep(float edge0, float edge1, float v);
 
 enum class Edge { Clamp, Wrap };
@@ -102,6 +104,9 @@ void BoxBlur(Image& img, int radius, Edge edge = Edge::Clamp);
 // A true gaussian of `sigma` pixels (kernel out to 3 sigma).
 void GaussianBlur(Image& img, float sigma, Edge edge = Edge::Clamp);
 Mask BlurMask(const Mask& mask, float sigma, Edge edge = Edge::Clamp);
+// Three passes of a box blur of radius `radius` (each sum over the window times 1 / (2 radius + 1), edges
+// clamped): close to a Gaussian of sigma about radius.
+Mask BoxBlurMask(const Mask& mask, int radius);
 // Each pixel's RGB times `k` (alpha kept).
 void Multiply(Image& img, const Rgba& k);
 

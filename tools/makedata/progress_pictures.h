@@ -22,21 +22,21 @@
 
 namespace makedata {
 
-constexpr int kProgressPictureCount = 9;    // loading0 .. loading8
-constexpr int kProgressPictureSide = 512;   // pixels, square
-constexpr int kProgressCandleCount = kProgressPictureCount - 1;
+constexpr int ProgressPictureCount = 9;    // loading0 .. loading8
+constexpr int ProgressPictureSide = 512;   // pixels, square
+constexpr int ProgressCandleCount = ProgressPictureCount - 1;
 
 // Picture regions in pixels (right and bottom exclusive), for callers that check the pictures.
-constexpr InkBox kProgressTitleBox{40, 50, 472, 230};     // where the title is lettered
-constexpr InkBox kProgressCandleBox{50, 300, 462, 450};   // the candles, their flames and the ledge
+constexpr InkBox ProgressTitleBox{40, 50, 472, 230};     // where the title is lettered
+constexpr InkBox ProgressCandleBox{50, 300, 462, 450};   // the candles, their flames and the ledge
 
-// The centre of candle `index` (0 .. kProgressCandleCount - 1, left to right) across the picture, pixels.
+// The centre of candle `index` (0 .. ProgressCandleCount - 1, left to right) across the picture, pixels.
 float ProgressCandleCentreX(int index);
 
 // The file name of picture `index` below the data folder, e.g. "textures/Loading/loading3.jpg".
 std::string ProgressPictureName(int index);
 
-// Paints picture `index` (0 .. kProgressPictureCount - 1) with the given lettering (already open).
+// Paints picture `index` (0 .. ProgressPictureCount - 1) with the given lettering (already open).
 gfx::Image PaintProgressPicture(Lettering& lettering, int index);
 
 // Writes all nine pictures below outDir. False with a message when no font is found or a file

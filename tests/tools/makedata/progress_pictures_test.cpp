@@ -53,7 +53,7 @@ protected:
         std::string error;
         ok_ = WriteProgressPictures((root_ / "a").string(), error) && WriteProgressPictures((root_ / "b").string(), error);
         error_ = error;
-        for (int i = 0; ok_ && i < kProgressPictureCount; ++i) {
+        for (int i = 0; ok_ && i < ProgressPictureCount; ++i) {
             std::string reason;
             gfx::Image img;
             if (!gfx::LoadImageFile((root_ / "a" / ProgressPictureName(i)).string(), &img, &reason)) error_ += reason + "\n";
@@ -79,10 +79,10 @@ std::vector<gfx::Image> ProgressPictures::pictures_;
 
 TEST_F(ProgressPictures, NineSquareJpegsAreWrittenTheSameOnEveryRun) {
     ASSERT_TRUE(ok_) << error_;
-    ASSERT_EQ(static_cast<size_t>(kProgressPictureCount), pictures_.size()) << error_;
+    ASSERT_EQ(static_cast<size_t>(ProgressPictureCount), pictures_.size()) << error_;
     EXPECT_EQ("textures/Loading/loading0.jpg", ProgressPictureName(0));
     EXPECT_EQ("textures/Loading/loading8.jpg", ProgressPictureName(8));
-    for (int i = 0; i < kProgressPictureCount; ++i) {
+    for (int i = 0; i < ProgressPictureCount; ++i) {
         SCOPED_TRACE(ProgressPictureName(i));
         const std::vector<char> a = ReadAll(root_ / "a" / ProgressPictureName(i));
         const std::vector<char> b = ReadAll(root_ / "b" / ProgressPictureName(i));
@@ -95,13 +95,13 @@ TEST_F(ProgressPictures, NineSquareJpegsAreWrittenTheSameOnEveryRun) {
 }
 
 TEST_F(ProgressPictures, PictureKHasExactlyItsFirstKCandlesLit) {
-    ASSERT_TRUE(ok_ && pictures_.size() == static_cast<size_t>(kProgressPictureCount)) << error_;
-    for (int k = 0; k < kProgressPictureCount; ++k) {
-        for (int c = 0; c < kProgressCandleCount; ++c) {
+    ASSERT_TRUE(ok_ && pictures_.size() == static_cast<size_t>(ProgressPictureCount)) << error_;
+    for (int k = 0; k < ProgressPictureCount; ++k) {
+        for (int c = 0; c < ProgressCandleCount; ++c) {
             // A lit candle shows a bright flame and a glowing top in its own column; a cold one shows neither.
             const int x = static_cast<int>(ProgressCandleCentreX(c));
-            const int bright = CountBright(pictures_[static_cast<size_t>(k)], x - 6, kProgressCandleBox.top, x + 7,
-                                           kProgressCandleBox.bottom, 215);
+            const int bright = CountBright(pictures_[static_cast<size_t>(k)], x - 6, ProgressCandleBox.top, x + 7,
+                                           ProgressCandleBox.bottom, 215);
             if (c < k)
                 EXPECT_GT(bright, 40) << "picture " << k << ", candle " << c << " should burn";
             else
@@ -111,16 +111,16 @@ TEST_F(ProgressPictures, PictureKHasExactlyItsFirstKCandlesLit) {
 }
 
 TEST_F(ProgressPictures, EachPictureDiffersFromTheLastWhereTheProgressIsShown) {
-    ASSERT_TRUE(ok_ && pictures_.size() == static_cast<size_t>(kProgressPictureCount)) << error_;
-    for (int k = 1; k < kProgressPictureCount; ++k)
-        EXPECT_GT(MeanAbsDifference(pictures_[static_cast<size_t>(k - 1)], pictures_[static_cast<size_t>(k)], kProgressCandleBox), 1.0)
+    ASSERT_TRUE(ok_ && pictures_.size() == static_cast<size_t>(ProgressPictureCount)) << error_;
+    for (int k = 1; k < ProgressPictureCount; ++k)
+        EXPECT_GT(MeanAbsDifference(pictures_[static_cast<size_t>(k - 1)], pictures_[static_cast<size_t>(k)], ProgressCandleBox), 1.0)
             << "pictures " << k - 1 << " and " << k;
 }
 
 TEST_F(ProgressPictures, TheTitleIsLetteredBrightOnADarkWall) {
-    ASSERT_TRUE(ok_ && pictures_.size() == static_cast<size_t>(kProgressPictureCount)) << error_;
-    const InkBox t = kProgressTitleBox;
-    for (int k = 0; k < kProgressPictureCount; ++k) {
+    ASSERT_TRUE(ok_ && pictures_.size() == static_cast<size_t>(ProgressPictureCount)) << error_;
+    const InkBox t = ProgressTitleBox;
+    for (int k = 0; k < ProgressPictureCount; ++k) {
         const gfx::Image& img = pictures_[static_cast<size_t>(k)];
         // The title's strokes light well over a thousand pixels; an unlettered wall lights none.
         EXPECT_GT(CountBright(img, t.left, t.top, t.right, t.bottom, 150), 1000) << "picture " << k;
