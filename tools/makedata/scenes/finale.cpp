@@ -21,8 +21,6 @@ namespace {
 const Vector3 HeadCentre(0.0f, 20.0f, 0.0f);
 const Vector3 LookAt(0.0f, 20.5f, 0.0f);
 
-float Sq(float v) { return v * v; }
-
 // Body: head, brow, cheeks, jaw, neck, shoulders and chest, cut flat at y = 0.
 float BodyDistance(const Vector3& p)
 {
