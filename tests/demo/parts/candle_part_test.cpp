@@ -171,7 +171,7 @@ protected:
     {
         WriteScene(CandleScene(leaveOut));
         WriteFlameFrames();
-        return Build<CandlePart>(196000, 12000);
+        return BuildAsInShow<CandlePart>();
     }
 
     // Where a world point lands on the screen under the view and projection of the last frame.
@@ -388,7 +388,7 @@ TEST_F(CandlePartTest, MissingPiecesAreSkipped)
     // keeps what it loaded once for the whole run).
     fs::remove_all("data/textures/flame");
     fs::remove(CandlePart::SceneFile);
-    auto* bare = Build<CandlePart>(196000, 12000);
+    auto* bare = BuildAsInShow<CandlePart>();
     EXPECT_EQ(bare->GetScene(), nullptr);
     EXPECT_EQ(bare->FlameTexture(0), nullptr);
     RenderAt(bare, 100);
@@ -398,7 +398,7 @@ TEST_F(CandlePartTest, MissingPiecesAreSkipped)
     for (const char* name : {"Plane01", "Plane02", "Bottle", "Omni01", "Candle", "Cylinder01", "Bottle01"}) {
         SCOPED_TRACE(name);
         WriteScene(CandleScene({name}));
-        auto* part = Build<CandlePart>(196000, 12000);
+        auto* part = BuildAsInShow<CandlePart>();
         for (dword ms : {0u, 500u}) RenderAt(part, ms);
         pixels = Pixels();
         EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }));

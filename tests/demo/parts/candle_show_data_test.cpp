@@ -33,7 +33,7 @@ int Luma(uint32_t p) { return int((p >> 16 & 0xFF) * 3 + (p >> 8 & 0xFF) * 5 + (
 
 TEST_F(CandleShowDataTest, FramesOfThePartOverItsScene)
 {
-    CandlePart* part = Build<CandlePart>(196000, 12000);
+    CandlePart* part = BuildAsInShow<CandlePart>();
     ASSERT_NE(part->GetScene(), nullptr);
     for (dword ms = 0; ms <= 12000; ms += 500) {
         RenderAt(part, ms);

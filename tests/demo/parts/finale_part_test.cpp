@@ -94,7 +94,7 @@ TEST_F(FinalePartTest, MusicFadesFrom250ToSilenceOverOneAndAHalfSeconds)
     application.song = MusicLoadSong("data/GOTH03.XM");
     ASSERT_NE(application.song, nullptr);
     MusicSetMasterVolume(application.song, 250);
-    auto* part = Build<FinalePart>(208000, 2000, ShowFinaleHooks());
+    auto* part = BuildAsInShow<FinalePart>(ShowFinaleHooks());
     struct Case {
         dword ms;
         int volume;
@@ -115,7 +115,7 @@ TEST_F(FinalePartTest, ClosesTheWindowInEveryFrameAfterOneAndAHalfSeconds)
     ASSERT_NE(RegisterClass(windowClass), 0u);
     application.window = CreateWindow("FinaleProbe", "probe", WindowStyle::MessageOnly, 0, 0, 100, 50);
     ASSERT_TRUE(IsWindow(application.window));
-    auto* part = Build<FinalePart>(208000, 2000, ShowFinaleHooks());
+    auto* part = BuildAsInShow<FinalePart>(ShowFinaleHooks());
     TakeCloseMessages(application.window);
     struct Case {
         dword ms;
@@ -138,12 +138,12 @@ TEST_F(FinalePartTest, FadesAndClosesOnlyThroughItsHooks)
     Music* song = MusicLoadSong("data/GOTH03.XM");
     ASSERT_NE(song, nullptr);
     MusicSetMasterVolume(song, 250);
-    auto* bare = Build<FinalePart>(208000, 2000);
+    auto* bare = BuildAsInShow<FinalePart>();
     for (dword ms : {0u, 750u, 1600u}) RenderAt(bare, ms);
     EXPECT_EQ(MusicGetMasterVolume(song), 250);
 
     Music* later = nullptr;
-    auto* hooked = Build<FinalePart>(208000, 2000, FinaleHooks{&later, [] { ++closeRequests; }});
+    auto* hooked = BuildAsInShow<FinalePart>(FinaleHooks{&later, [] { ++closeRequests; }});
     RenderAt(hooked, 0);
     later = song;
     RenderAt(hooked, 750);
@@ -157,7 +157,7 @@ TEST_F(FinalePartTest, FadesAndClosesOnlyThroughItsHooks)
 
 TEST_F(FinalePartTest, CameraMovesAlongItsPathByLengthForOneAndAHalfSeconds)
 {
-    auto* part = Build<FinalePart>(208000, 2000, ShowFinaleHooks());
+    auto* part = BuildAsInShow<FinalePart>(ShowFinaleHooks());
     ASSERT_NE(part->GetScene(), nullptr);
     Camera* camera = part->GetCamera();
     ASSERT_NE(camera, nullptr);
@@ -244,7 +244,7 @@ TEST_F(FinalePartTest, WithoutItsSceneOrPathItStillFadesAndCloses)
             fs::remove(FinalePart::SceneFile);
         application.song = MusicLoadSong("data/GOTH03.XM");
         ASSERT_NE(application.song, nullptr);
-        auto* part = Build<FinalePart>(208000, 2000, ShowFinaleHooks());
+        auto* part = BuildAsInShow<FinalePart>(ShowFinaleHooks());
         EXPECT_EQ(part->GetScene() != nullptr, sceneThere);
         EXPECT_EQ(part->GetPath(), nullptr);
         for (dword ms : {0u, 750u, 1600u}) RenderAt(part, ms);

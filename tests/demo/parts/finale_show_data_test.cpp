@@ -35,7 +35,7 @@ int Luma(uint32_t p) { return int((p >> 16 & 0xFF) * 3 + (p >> 8 & 0xFF) * 5 + (
 
 TEST_F(FinaleShowDataTest, FramesOfThePartOverItsScene)
 {
-    FinalePart* part = Build<FinalePart>(208000, 2000);
+    FinalePart* part = BuildAsInShow<FinalePart>();
     ASSERT_NE(part->GetScene(), nullptr);
     ASSERT_NE(part->GetCamera(), nullptr);
     ASSERT_NE(part->GetPath(), nullptr);

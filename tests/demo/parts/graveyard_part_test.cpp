@@ -145,7 +145,7 @@ protected:
         ASSERT_TRUE(WriteScene3dsFile(scene, "data/geometry/tree2.3ds", error)) << error;
     }
 
-    GraveyardPart* BuildPart() { return Build<GraveyardPart>(85900, 40000); }
+    GraveyardPart* BuildPart() { return BuildAsInShow<GraveyardPart>(); }
 
     // The pixel a world point is drawn at by the part's camera while it is at the start of its flight.
     std::pair<int, int> ScreenOf(const Camera& camera, const Vector3& p) const

@@ -50,7 +50,7 @@ protected:
 TEST_F(GraveyardTunnelFrames, GraveyardShowsItsGravesPoolsOfLightAndTheWispLeadingTheWay)
 {
     if (!std::filesystem::exists("data/geometry/tree2.3ds")) GTEST_SKIP() << "no generated tree2.3ds";
-    auto* part = Build<GraveyardPart>(85900, 40000);
+    auto* part = BuildAsInShow<GraveyardPart>();
     ASSERT_NE(part->GetScene(), nullptr);
     for (dword ms = 500; ms < 40000; ms += stepMs) {
         // Half a second of frames 34 ms apart first (each one a step of the trails), so the trails are as long as in the show.
@@ -70,7 +70,7 @@ TEST_F(GraveyardTunnelFrames, GraveyardShowsItsGravesPoolsOfLightAndTheWispLeadi
 TEST_F(GraveyardTunnelFrames, TunnelIsLitAllTheWayAndLooksAhead)
 {
     if (!std::filesystem::exists("data/geometry/tunnel.3ds")) GTEST_SKIP() << "no generated tunnel.3ds";
-    auto* part = Build<TunnelPart>(125900, 30000);
+    auto* part = BuildAsInShow<TunnelPart>();
     ASSERT_NE(part->GetScene(), nullptr);
     ASSERT_EQ(part->GetScene()->ActiveCamera(), part->FlightCamera()) << "Camera02 is the file's first camera";
     for (dword ms = 0; ms < 30000; ms += stepMs) {

@@ -107,7 +107,7 @@ protected:
 TEST_F(HallPartTest, CamerasTakeTurnsOnTheirSchedule)
 {
     Write(FullScene());
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     ASSERT_NE(part->GetScene(), nullptr);
     struct Case {
         dword ms;
@@ -129,7 +129,7 @@ TEST_F(HallPartTest, CamerasTakeTurnsOnTheirSchedule)
 TEST_F(HallPartTest, SpinsOrbitTheFreeCameraFromItsKeptPlaceEveryFrame)
 {
     Write(FullScene());
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     Camera* free = part->FreeCamera();
     ASSERT_NE(free, nullptr);
     // Dollied back to twice its distance by the constructor.
@@ -161,7 +161,7 @@ TEST_F(HallPartTest, TitleCardCyclesItsEightFramesEvery64Ms)
     Scene3ds cameras = FullScene();
     std::erase_if(cameras.objects, [](const Object3ds& o) { return std::holds_alternative<Mesh3ds>(o.body); });
     Write(cameras);
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     // The card lies across the middle; the fade has cleared by 2 s. Frame numbers as files qz1 to qz8.
     struct Case {
         dword ms;
@@ -180,7 +180,7 @@ TEST_F(HallPartTest, TitleCardCyclesItsEightFramesEvery64Ms)
 TEST_F(HallPartTest, PictureFadesInBetweenOneAndTwoSeconds)
 {
     Write(FullScene());
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     // Above the card: only the white wall and the fade.
     RenderAt(part, 3000);
     const int clear = Green(Pixel(width / 2, 10));
@@ -198,7 +198,7 @@ TEST_F(HallPartTest, PictureFadesInBetweenOneAndTwoSeconds)
 TEST_F(HallPartTest, SphereRipplesFromItsRestShapeEveryFrame)
 {
     Write(FullScene());
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     Mesh* sphere = part->Sphere();
     ASSERT_NE(sphere, nullptr);
     ASSERT_NE(part->SphereRest(), nullptr);
@@ -241,7 +241,7 @@ TEST_F(HallPartTest, FloorDiscsMirrorTheDrawListFaintlyAndOnlyInsideThem)
     AddWall(s, "RedWall", "red", -20, 20, 0, 80, 100, {0, 0, 100});
     AddFloor(s, "floor1", "grey", -60, 60, 0, 90, 0.5f, {0, 0.5f, 45});
     Write(s);
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     RenderAt(part, 7000);
     SavePng("hall_mirror");
     int x, y;
@@ -269,7 +269,7 @@ TEST_F(HallPartTest, BoxesAreDrawnFlatShaded)
     Light3ds& light = s.AddLight("Torch");
     light.position = FileVector(Vector3(-50, 100, -10));
     Write(s);
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     RenderAt(part, 7000);
     SavePng("hall_flat_box");
     int x0, y0, x1, y1;
@@ -285,7 +285,7 @@ TEST_F(HallPartTest, BoxesAreDrawnFlatShaded)
 TEST_F(HallPartTest, WithoutItsSceneFileTheTitleAndFadeStillShow)
 {
     std::filesystem::remove("data/geometry/scene2.3ds");
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     EXPECT_EQ(part->GetScene(), nullptr);
     RenderAt(part, 500);
     EXPECT_EQ(Pixel(width / 2, height / 2) & 0xFFFFFF, 0u);
@@ -305,7 +305,7 @@ TEST_F(HallPartTest, WithObjectsMissingTheRestIsStillDrawn)
             o.name == "FreeCam" || o.name == "TunnelLigh" || o.name == "cpath03")
             o.name += "x";
     Write(s);
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     EXPECT_EQ(part->Fire(0), nullptr);
     EXPECT_NE(part->Fire(1), nullptr);
     EXPECT_EQ(part->Sphere(), nullptr);

@@ -153,7 +153,7 @@ protected:
     HellPart* Part(const SceneOptions& options = {})
     {
         WriteData(options);
-        return Build<HellPart>(155900, 40000);
+        return BuildAsInShow<HellPart>();
     }
     static int Channel(uint32_t argb, int shift) { return int(argb >> shift & 0xFF); }
 };
@@ -399,7 +399,7 @@ TEST_F(HellPartTest, MissingSceneOrObjectsStillGiveFramesAndTheCredits)
         SCOPED_TRACE(c.what);
         WriteData(c.options);
         if (c.removeScene) fs::remove("data/geometry/hell.3ds");
-        HellPart* part = Build<HellPart>(155900, 40000);
+        HellPart* part = BuildAsInShow<HellPart>();
         for (dword ms : {0u, 18000u, 24000u, 31000u, 38000u}) RenderAt(part, ms);
         // The credits need no scene object: they are over the middle of the frame at 18 s.
         RenderAt(part, 18000);

@@ -42,7 +42,7 @@ protected:
 TEST_F(HellShowData, CavernIsLitAndTheCreditsReadOverIt)
 {
     if (!std::filesystem::exists("data/geometry/hell.3ds")) GTEST_SKIP() << "no generated hell.3ds";
-    auto* part = Build<HellPart>(155900, 40000);
+    auto* part = BuildAsInShow<HellPart>();
     ASSERT_NE(part->GetScene(), nullptr);
     for (dword ms = 0; ms < 40000; ms += 2000) {
         RenderAt(part, ms);
@@ -102,7 +102,7 @@ ScreenExtent ExtentOnScreen(const Engine& engine, const Mesh* mesh)
 TEST_F(HellShowData, PathCameraHoldsTheWholeRingsAndAWidePool)
 {
     if (!std::filesystem::exists("data/geometry/hell.3ds")) GTEST_SKIP() << "no generated hell.3ds";
-    auto* part = Build<HellPart>(155900, 40000);
+    auto* part = BuildAsInShow<HellPart>();
     ASSERT_NE(part->GetScene(), nullptr);
     ASSERT_NE(part->Blood(), nullptr);
     for (dword ms = 0; ms < 40000; ms += 500) {

@@ -51,7 +51,7 @@ protected:
 TEST_F(OpeningPartTest, FindsItsObjectsAndAddsTheKeyLight)
 {
     WriteScene();
-    auto* part = Build<OpeningPart>(0, 11000);
+    auto* part = BuildAsInShow<OpeningPart>();
     ASSERT_NE(part->GetScene(), nullptr);
     ASSERT_NE(part->LogoTop(), nullptr);
     ASSERT_NE(part->LogoBottom(), nullptr);
@@ -66,7 +66,7 @@ TEST_F(OpeningPartTest, FindsItsObjectsAndAddsTheKeyLight)
 TEST_F(OpeningPartTest, HalvesStartEightyUnitsApartAndMeetAtPointEight)
 {
     WriteScene();
-    auto* part = Build<OpeningPart>(0, 11000);
+    auto* part = BuildAsInShow<OpeningPart>();
 
     RenderAt(part, 0);
     SavePng("opening_slide_0");
@@ -92,7 +92,7 @@ TEST_F(OpeningPartTest, HalvesStartEightyUnitsApartAndMeetAtPointEight)
 TEST_F(OpeningPartTest, LogoReddensToItsCapAndNoFurther)
 {
     WriteScene();
-    auto* part = Build<OpeningPart>(0, 11000);
+    auto* part = BuildAsInShow<OpeningPart>();
     RenderAt(part, 0);
     const uint32_t grey = At(0, 5);
     EXPECT_NEAR(Red(grey), Green(grey), 2);
@@ -112,7 +112,7 @@ TEST_F(OpeningPartTest, LogoReddensToItsCapAndNoFurther)
 TEST_F(OpeningPartTest, EchoesWaitUntilPastFiveSecondsThenGrowAndDrift)
 {
     WriteScene();
-    auto* part = Build<OpeningPart>(0, 11000);
+    auto* part = BuildAsInShow<OpeningPart>();
     // At 5.34 s the tenth echo (2.8 times the logo, shifted far along (a, b)) covers (40, -30).
     RenderAt(part, 5020);
     EXPECT_EQ(part->LastEchoCount(), 0);
@@ -128,7 +128,7 @@ TEST_F(OpeningPartTest, EchoesWaitUntilPastFiveSecondsThenGrowAndDrift)
 TEST_F(OpeningPartTest, FadeDarkensTheLogoFromNineToElevenSeconds)
 {
     WriteScene();
-    auto* part = Build<OpeningPart>(0, 11000);
+    auto* part = BuildAsInShow<OpeningPart>();
     RenderAt(part, 8900);
     const int before = Brightest(At(0, 5));
     EXPECT_GT(before, 100);
@@ -144,7 +144,7 @@ TEST_F(OpeningPartTest, WithoutItsSceneFileItClearsAndRuns)
 {
     UseScratchShowFolder();
     std::filesystem::remove("data/geometry/begin.3ds");
-    auto* part = Build<OpeningPart>(0, 11000);
+    auto* part = BuildAsInShow<OpeningPart>();
     EXPECT_EQ(part->GetScene(), nullptr);
     for (dword ms : {0u, 3000u, 5500u, 10500u}) {
         RenderAt(part, ms);
@@ -155,7 +155,7 @@ TEST_F(OpeningPartTest, WithoutItsSceneFileItClearsAndRuns)
 TEST_F(OpeningPartTest, WithAnObjectMissingTheRestIsStillDrawn)
 {
     WriteScene("LogoTop");  // misnamed: the part cannot find "LogoT"
-    auto* part = Build<OpeningPart>(0, 11000);
+    auto* part = BuildAsInShow<OpeningPart>();
     EXPECT_EQ(part->LogoTop(), nullptr);
     for (dword ms : {0u, 3000u, 5500u, 10500u}) RenderAt(part, ms);
     RenderAt(part, 6000);

@@ -32,6 +32,14 @@ void PartHarness::SetUp()
     fs::current_path(show);
 }
 
+const TimelineEntry& PartHarness::TimelineRowOf(const char* sceneFile)
+{
+    for (const TimelineEntry& row : Timeline)
+        if (std::string(row.sceneFile) == sceneFile) return row;
+    ADD_FAILURE() << "no timeline row loads " << sceneFile;
+    return Timeline[0];
+}
+
 void PartHarness::TearDown()
 {
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) it->destroy(it->part);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "demo/demopart.h"
+#include "demo/startup.h"
 #include "headers/3dari/3dengine.h"
 #include "platform/os/clock.h"
 
@@ -44,6 +45,16 @@ protected:
 #pragma GCC diagnostic pop
         return part;
     }
+
+    // The part built as the show's timeline builds it: its window from the timeline's row for that part.
+    template <class P, class... Args>
+    P* BuildAsInShow(Args&&... args)
+    {
+        const TimelineEntry& row = TimelineRowOf(P::SceneFile);
+        return Build<P>(row.startMs, row.durationMs, std::forward<Args>(args)...);
+    }
+    // The timeline's row of the part whose scene is sceneFile; fails the test when there is none.
+    static const TimelineEntry& TimelineRowOf(const char* sceneFile);
 
     // The part clock at exactly `ms` (restarted, then the virtual clock moved on), one frame drawn and presented.
     void RenderAt(DemoPart* part, dword ms);

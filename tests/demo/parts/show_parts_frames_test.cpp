@@ -43,7 +43,7 @@ protected:
 TEST_F(ShowPartsFrames, OpeningShowsItsEmblemAndStripsThenTheEmblemFadesToBlack)
 {
     if (!std::filesystem::exists("data/geometry/begin.3ds")) GTEST_SKIP() << "no generated begin.3ds";
-    auto* part = Build<OpeningPart>(0, 11000);
+    auto* part = BuildAsInShow<OpeningPart>();
     ASSERT_NE(part->GetScene(), nullptr);
     for (dword ms = 0; ms <= 10500; ms += 500) {
         RunTo(part, ms, 100);
@@ -72,7 +72,7 @@ TEST_F(ShowPartsFrames, OpeningShowsItsEmblemAndStripsThenTheEmblemFadesToBlack)
 TEST_F(ShowPartsFrames, HallIsLitAndComposed)
 {
     if (!std::filesystem::exists("data/geometry/scene2.3ds")) GTEST_SKIP() << "no generated scene2.3ds";
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     ASSERT_NE(part->GetScene(), nullptr);
     // Every 2.5 s (a frame every half second was looked at while the scene was designed).
     for (dword ms = 0; ms <= 75000; ms += 2500) {
@@ -97,7 +97,7 @@ protected:
 TEST_P(HallOpening, EveryPixelIsBlackInTheFirstSecond)
 {
     if (!std::filesystem::exists("data/geometry/scene2.3ds")) GTEST_SKIP() << "no generated scene2.3ds";
-    auto* part = Build<HallPart>(11000, 75000);
+    auto* part = BuildAsInShow<HallPart>();
     ASSERT_NE(part->GetScene(), nullptr);
     for (dword ms : {0u, 500u, 999u}) {
         RenderAt(part, ms);

@@ -101,7 +101,7 @@ protected:
         std::string error;
         ASSERT_TRUE(WriteScene3dsFile(scene, "data/geometry/tunnel.3ds", error)) << error;
     }
-    TunnelPart* BuildPart() { return Build<TunnelPart>(125900, 30000); }
+    TunnelPart* BuildPart() { return BuildAsInShow<TunnelPart>(); }
 };
 
 void ExpectNear(const Vector3& a, const Vector3& b, float eps, const std::string& what)
