@@ -612,6 +612,14 @@ bool WriteJpegSequence(const std::vector<Image>& frames, const std::string& outD
     return true;
 }
 
+bool WritePictures(const std::vector<PictureFile>& pictures, const std::string& outDir, std::string& error,
+                   int quality)
+{
+    for (const PictureFile& p : pictures)
+        if (!WriteJpeg(p.image, outDir, p.file, error, quality)) return false;
+    return true;
+}
+
 bool WritePng(const Image& img, const std::string& path, std::string& error)
 {
     if (img.Empty()) {

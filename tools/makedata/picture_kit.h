@@ -177,6 +177,15 @@ std::vector<uint32_t> ToArgb(const Image& img);
 bool WriteJpeg(const Image& img, const std::string& outDir, const std::string& relativePath, std::string& error,
                int quality = 90);
 bool WritePng(const Image& img, const std::string& path, std::string& error);
+// A picture and the file below the data folder it is written to ("textures/hall/ashlar.jpg").
+struct PictureFile {
+    std::string file;
+    Image image;
+};
+// Every picture as WriteJpeg writes it, in order, at `quality`: the one layout of a scene's pictures. False at
+// the first that cannot be written.
+bool WritePictures(const std::vector<PictureFile>& pictures, const std::string& outDir, std::string& error,
+                   int quality = 90);
 // Writes a numbered sequence: `pattern` holds one printf number field, for example
 // "textures/flame/flame%02d.jpg" writes flame00.jpg, flame01.jpg, ... from `first`.
 bool WriteJpegSequence(const std::vector<Image>& frames, const std::string& outDir, const std::string& pattern,

@@ -269,11 +269,7 @@ bool WriteCandleScene(const std::string& outDir, std::string& error)
     if (!font.Open(fontChoice.path, error)) return false;
     font.SetSize(40, 0.9);
 
-    struct Picture {
-        const char* file;
-        Image image;
-    };
-    const Picture pictures[] = {
+    const std::vector<PictureFile> pictures = {
         {"textures/greets/wall.jpg", WallPicture()},
         {"textures/greets/table.jpg", TablePicture()},
         {"textures/greets/wax.jpg", WaxPicture()},
@@ -282,8 +278,7 @@ bool WriteCandleScene(const std::string& outDir, std::string& error)
         {"textures/greets/bottle.jpg", WineBottlePicture(font)},
         {"textures/greets/parchment.jpg", ParchmentPicture(font)},
     };
-    for (const Picture& p : pictures)
-        if (!WriteJpeg(p.image, outDir, p.file, error)) return false;
+    if (!WritePictures(pictures, outDir, error)) return false;
 
     SceneBuilder scene(SceneName(CandlePart::SceneFile));
     scene.SetAmbient({0.1f, 0.05f, 0.05f});

@@ -103,9 +103,12 @@ Image EyePicture()
 
 bool WriteFinaleScene(const std::string& outDir, std::string& error)
 {
-    if (!WriteJpeg(SkinPicture(), outDir, "textures/demon/skin.jpg", error)) return false;
-    if (!WriteJpeg(HornPicture(), outDir, "textures/demon/horn.jpg", error)) return false;
-    if (!WriteJpeg(EyePicture(), outDir, "textures/demon/eye.jpg", error)) return false;
+    const std::vector<PictureFile> pictures = {
+        {"textures/demon/skin.jpg", SkinPicture()},
+        {"textures/demon/horn.jpg", HornPicture()},
+        {"textures/demon/eye.jpg", EyePicture()},
+    };
+    if (!WritePictures(pictures, outDir, error)) return false;
 
     // The head, where the eye lingers, in finer cells than the shoulders; each is closed with a flat cut inside
     // the neck, and the head stands a hair proud of the body where the two overlap.

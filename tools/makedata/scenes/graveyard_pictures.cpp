@@ -237,16 +237,19 @@ bool WriteGraveyardPictures(const std::string& outDir, std::string& error)
 {
     std::string fontError;
     const Image epitaph = Epitaph(256, fontError);
-    return WriteJpeg(Ground(512), outDir, "textures/graveyard/ground.jpg", error) &&
-           WriteJpeg(epitaph, outDir, "textures/graveyard/headstone.jpg", error) &&
-           WriteJpeg(Weathered(256, 361, Rgba(0.45f, 0.45f, 0.44f)), outDir, "textures/graveyard/stone.jpg", error) &&
-           WriteJpeg(CryptStone(512), outDir, "textures/graveyard/crypt.jpg", error) &&
-           WriteJpeg(Door(256), outDir, "textures/graveyard/door.jpg", error) &&
-           WriteJpeg(Bark(256), outDir, "textures/graveyard/bark.jpg", error) &&
-           WriteJpeg(Flame(), outDir, "textures/graveyard/flame.jpg", error) &&
-           WriteJpeg(StarAtlas(), outDir, "textures/graveyard/stars.jpg", error) &&
-           WriteJpeg(Moon(256), outDir, "textures/graveyard/moon.jpg", error) &&
-           WriteJpeg(WispGlow(64), outDir, BelowDataFolder(GraveyardPart::WispTextureFile), error);
+    const std::vector<PictureFile> pictures = {
+        {"textures/graveyard/ground.jpg", Ground(512)},
+        {"textures/graveyard/headstone.jpg", epitaph},
+        {"textures/graveyard/stone.jpg", Weathered(256, 361, Rgba(0.45f, 0.45f, 0.44f))},
+        {"textures/graveyard/crypt.jpg", CryptStone(512)},
+        {"textures/graveyard/door.jpg", Door(256)},
+        {"textures/graveyard/bark.jpg", Bark(256)},
+        {"textures/graveyard/flame.jpg", Flame()},
+        {"textures/graveyard/stars.jpg", StarAtlas()},
+        {"textures/graveyard/moon.jpg", Moon(256)},
+        {BelowDataFolder(GraveyardPart::WispTextureFile), WispGlow(64)},
+    };
+    return WritePictures(pictures, outDir, error);
 }
 
 }  // namespace makedata

@@ -260,32 +260,27 @@ bool WriteHallPictures(const std::string& outDir, std::string& error)
     flags.stone = Rgba(0.42f, 0.4f, 0.37f);
     flags.seed = 32;
 
-    struct Picture {
-        Image image;
-        std::string file;
-    };
-    std::vector<Picture> pictures = {
-        {Flagstones(256, 256, flags), "textures/hall/flagstones.jpg"},
-        {Bricks(256, 256, ashlar), "textures/hall/ashlar.jpg"},
-        {Stone(128, 128, 33, Rgba(0.46f, 0.44f, 0.41f), 0.4f), "textures/hall/column.jpg"},
-        {Stone(128, 128, 34, Rgba(0.42f, 0.38f, 0.34f), 0.6f), "textures/hall/altar.jpg"},
-        {LancetWindow(128, 256), "textures/hall/lancet.jpg"},
-        {RoseWindowPicture(256), "textures/hall/rose.jpg"},
-        {Rust(128, 128, 35, Rgba(0.2f, 0.19f, 0.18f)), "textures/hall/iron.jpg"},
-        {Mist(256), "textures/hall/mist.jpg"},
-        {TraceryShadow(256, 256, true), "textures/hall/tracery_rose.jpg"},
-        {TraceryShadow(128, 256, false), "textures/hall/tracery_lancet.jpg"},
-        {Rays(128), "textures/hall/rays.jpg"},
-        {Mosaic(256, 41, 8), "textures/hall/mosaic1.jpg"},
-        {Mosaic(256, 42, 6), "textures/hall/mosaic2.jpg"},
-        {Rust(256, 256, 36), BelowDataFolder(HallPart::SphereTextureFile)},
-        {ReflectionMap(256), BelowDataFolder(HallPart::SphereReflectionFile)},
+    std::vector<PictureFile> pictures = {
+        {"textures/hall/flagstones.jpg", Flagstones(256, 256, flags)},
+        {"textures/hall/ashlar.jpg", Bricks(256, 256, ashlar)},
+        {"textures/hall/column.jpg", Stone(128, 128, 33, Rgba(0.46f, 0.44f, 0.41f), 0.4f)},
+        {"textures/hall/altar.jpg", Stone(128, 128, 34, Rgba(0.42f, 0.38f, 0.34f), 0.6f)},
+        {"textures/hall/lancet.jpg", LancetWindow(128, 256)},
+        {"textures/hall/rose.jpg", RoseWindowPicture(256)},
+        {"textures/hall/iron.jpg", Rust(128, 128, 35, Rgba(0.2f, 0.19f, 0.18f))},
+        {"textures/hall/mist.jpg", Mist(256)},
+        {"textures/hall/tracery_rose.jpg", TraceryShadow(256, 256, true)},
+        {"textures/hall/tracery_lancet.jpg", TraceryShadow(128, 256, false)},
+        {"textures/hall/rays.jpg", Rays(128)},
+        {"textures/hall/mosaic1.jpg", Mosaic(256, 41, 8)},
+        {"textures/hall/mosaic2.jpg", Mosaic(256, 42, 6)},
+        {BelowDataFolder(HallPart::SphereTextureFile), Rust(256, 256, 36)},
+        {BelowDataFolder(HallPart::SphereReflectionFile), ReflectionMap(256)},
     };
     for (int k = 0; k < HallPart::TitleFrameCount; ++k)
         pictures.push_back(
-            {PaintTitleCardFrame(font, k), BelowDataFolder(HallPart::TitleFrameStem) + std::to_string(k + 1) + ".jpg"});
-    for (const Picture& p : pictures)
-        if (!WriteJpeg(p.image, outDir, p.file, error, 90)) return false;
+            {BelowDataFolder(HallPart::TitleFrameStem) + std::to_string(k + 1) + ".jpg", PaintTitleCardFrame(font, k)});
+    if (!WritePictures(pictures, outDir, error, 90)) return false;
 
     // The flame loop: a simulated fire, seamless at the wrap, on black for additive drawing.
     FireParams fire;
@@ -293,13 +288,7 @@ bool WriteHallPictures(const std::string& outDir, std::string& error)
     fire.height = 128;
     fire.frames = FlameFrameCount;
     fire.seed = 9;
-    const std::vector<Image> flames = SimulateFire(fire);
-    for (size_t i = 0; i < flames.size(); ++i) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%02d.jpg", int(i));
-        if (!WriteJpeg(flames[i], outDir, BelowDataFolder(FlameFrameStem) + number, error, 88)) return false;
-    }
-    return true;
+    return WriteJpegSequence(SimulateFire(fire), outDir, BelowDataFolder(FlameFrameStem) + "%02d.jpg", error, 88);
 }
 
 }  // namespace makedata

@@ -299,16 +299,20 @@ bool WriteHellPictures(const std::string& outDir, std::string& error)
     }
     Lettering lettering;
     if (!lettering.Open(font.path, error)) return false;
+    std::vector<PictureFile> cards;
     for (int card = 0; card < HellPart::CreditCardCount; ++card)
         for (int frame = 0; frame < HellPart::CreditFrames; ++frame)
-            if (!WriteJpeg(PaintCreditCard(lettering, card, frame), outDir, CreditCardFile(card, frame), error, 92))
-                return false;
-    return WriteJpeg(PaintCaveRock(), outDir, "textures/hell/rock.jpg", error) &&
-           WriteJpeg(PaintLavaFloor(), outDir, "textures/hell/lavafloor.jpg", error) &&
-           WriteJpeg(PaintIronPlate(lettering), outDir, "textures/hell/iron.jpg", error) &&
-           WriteJpeg(PaintBurningRing(lettering), outDir, "textures/hell/ring.jpg", error) &&
-           WriteJpeg(PaintBlood(), outDir, "textures/hell/blood.jpg", error) &&
-           WriteJpeg(PaintRimStone(), outDir, "textures/hell/rim.jpg", error);
+            cards.push_back({CreditCardFile(card, frame), PaintCreditCard(lettering, card, frame)});
+    if (!WritePictures(cards, outDir, error, 92)) return false;
+    const std::vector<PictureFile> pictures = {
+        {"textures/hell/rock.jpg", PaintCaveRock()},
+        {"textures/hell/lavafloor.jpg", PaintLavaFloor()},
+        {"textures/hell/iron.jpg", PaintIronPlate(lettering)},
+        {"textures/hell/ring.jpg", PaintBurningRing(lettering)},
+        {"textures/hell/blood.jpg", PaintBlood()},
+        {"textures/hell/rim.jpg", PaintRimStone()},
+    };
+    return WritePictures(pictures, outDir, error);
 }
 
 }  // namespace makedata

@@ -203,20 +203,16 @@ bool WriteOpeningScene(const std::string& outDir, std::string& error)
 
     // ---- Pictures ----
     const Image emblem = PaintEmblem(font, 512);
-    struct Picture {
-        Image image;
-        const char* file;
-    } pictures[] = {
-        {emblem, "textures/opening/emblem.jpg"},
-        {PaintGlow(emblem, 256), "textures/opening/emblem_glow.jpg"},
-        {PaintLatin(font, 256, 512, 0), "textures/opening/latin1.jpg"},
-        {PaintLatin(font, 256, 512, 8), "textures/opening/latin2.jpg"},
-        {PaintLines(512, 32, Rgba(0.72f, 0.6f, 0.42f)), "textures/opening/lines1.jpg"},
-        {PaintLines(512, 32, Rgba(0.6f, 0.22f, 0.16f)), "textures/opening/lines2.jpg"},
-        {PaintTitleBand(font, 1024, 64), "textures/opening/vorntext.jpg"},
+    const std::vector<PictureFile> pictures = {
+        {"textures/opening/emblem.jpg", emblem},
+        {"textures/opening/emblem_glow.jpg", PaintGlow(emblem, 256)},
+        {"textures/opening/latin1.jpg", PaintLatin(font, 256, 512, 0)},
+        {"textures/opening/latin2.jpg", PaintLatin(font, 256, 512, 8)},
+        {"textures/opening/lines1.jpg", PaintLines(512, 32, Rgba(0.72f, 0.6f, 0.42f))},
+        {"textures/opening/lines2.jpg", PaintLines(512, 32, Rgba(0.6f, 0.22f, 0.16f))},
+        {"textures/opening/vorntext.jpg", PaintTitleBand(font, 1024, 64)},
     };
-    for (const Picture& p : pictures)
-        if (!WriteJpeg(p.image, outDir, p.file, error, 92)) return false;
+    if (!WritePictures(pictures, outDir, error, 92)) return false;
 
     // ---- Scene ----
     SceneBuilder scene(SceneName(OpeningPart::SceneFile));

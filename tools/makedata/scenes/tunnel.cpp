@@ -353,14 +353,16 @@ Image TorchFlame()
 
 bool WriteTunnelScene(const std::string& outDir, std::string& error)
 {
-    if (!WriteJpeg(WallBricks(), outDir, "textures/tunnel/bricks.jpg", error) ||
-        !WriteJpeg(FloorFlags(), outDir, "textures/tunnel/floor.jpg", error) ||
-        !WriteJpeg(Stone(256, 256, 521, Rgba(0.46f, 0.46f, 0.45f), 0.5f), outDir, "textures/tunnel/rib.jpg", error) ||
-        !WriteJpeg(DampAshlar(), outDir, "textures/tunnel/ashlar.jpg", error) ||
-        !WriteJpeg(Sandstone(), outDir, "textures/tunnel/sandstone.jpg", error) ||
-        !WriteJpeg(Daylight(), outDir, "textures/tunnel/daylight.jpg", error) ||
-        !WriteJpeg(TorchFlame(), outDir, "textures/tunnel/flame.jpg", error))
-        return false;
+    const std::vector<PictureFile> pictures = {
+        {"textures/tunnel/bricks.jpg", WallBricks()},
+        {"textures/tunnel/floor.jpg", FloorFlags()},
+        {"textures/tunnel/rib.jpg", Stone(256, 256, 521, Rgba(0.46f, 0.46f, 0.45f), 0.5f)},
+        {"textures/tunnel/ashlar.jpg", DampAshlar()},
+        {"textures/tunnel/sandstone.jpg", Sandstone()},
+        {"textures/tunnel/daylight.jpg", Daylight()},
+        {"textures/tunnel/flame.jpg", TorchFlame()},
+    };
+    if (!WritePictures(pictures, outDir, error)) return false;
 
     SceneBuilder b(SceneName(TunnelPart::SceneFile));
     // A cold ambient for the stone between the torches' warm pools.
