@@ -14,8 +14,7 @@ FinalePart::FinalePart(Engine* engine, FinaleHooks hooks) : hooks(hooks)
     SetTexturePath(PartTextureFolder);
     if (!LoadScene(SceneFile, &scene)) scene = nullptr;
 
-    path = FindPath(scene, PathName);
-    if (path) path->SetArcLength(1);
+    path = FindArcLengthPath(scene, PathName);
     camera = FindCamera(scene, CameraName);
     if (camera) camera->SetPaths(path, nullptr, 0, FadeMs);
 }

@@ -32,14 +32,6 @@ void ConfigureTrail(ParticleSystem& trail, gfx::Texture* texture)
     trail.SetSphereRadius(1.0f);
 }
 
-// A path switched to even speed along its length; nothing for a missing path.
-Path* ArcLengthPath(Scene* scene, const char* name)
-{
-    Path* path = FindPath(scene, name);
-    if (path) path->SetArcLength(1);
-    return path;
-}
-
 }  // namespace
 
 GraveyardPart::GraveyardPart(Engine* engine_)
@@ -59,7 +51,7 @@ GraveyardPart::GraveyardPart(Engine* engine_)
 
     for (int i = 0; i < WispCount; ++i) {
         wispMovers[i] = new Camera();
-        wispPaths[i] = ArcLengthPath(scene, WispPathNames[i]);
+        wispPaths[i] = FindArcLengthPath(scene, WispPathNames[i]);
         wispMovers[i]->SetPaths(wispPaths[i], nullptr, 0, WispPeriodMs[i]);
     }
 
@@ -70,8 +62,8 @@ GraveyardPart::GraveyardPart(Engine* engine_)
         wispLights[i]->SetColor(ColorRGBA(WispColor[0], WispColor[1], WispColor[2], 1.0f));
     }
 
-    flightPath = ArcLengthPath(scene, FlightPathName);
-    lookPath = ArcLengthPath(scene, LookPathName);
+    flightPath = FindArcLengthPath(scene, FlightPathName);
+    lookPath = FindArcLengthPath(scene, LookPathName);
 
     flightCamera = FindCamera(scene, FlightCameraName);
     if (flightCamera) {

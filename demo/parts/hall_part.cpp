@@ -23,11 +23,6 @@ constexpr dword Camera02Start = 40000;
 constexpr dword Camera03Start = 45000;
 constexpr dword Camera03End = 75000;
 
-void ArcLength(Path* path)
-{
-    if (path) path->SetArcLength(1);
-}
-
 }  // namespace
 
 HallPart::HallPart(Engine* theEngine)
@@ -36,9 +31,9 @@ HallPart::HallPart(Engine* theEngine)
     scene = LoadPartScene(SceneFile);
 
     // 1. Paths evaluated by arc length, so the cameras fly at an even pace.
-    for (int i = 0; i < CameraCount; ++i) ArcLength(positionPaths[i] = FindPath(scene, PositionPathNames[i]));
-    ArcLength(targetPaths[0] = FindPath(scene, TargetPathNames[0]));
-    ArcLength(targetPaths[1] = FindPath(scene, TargetPathNames[1]));
+    for (int i = 0; i < CameraCount; ++i) positionPaths[i] = FindArcLengthPath(scene, PositionPathNames[i]);
+    targetPaths[0] = FindArcLengthPath(scene, TargetPathNames[0]);
+    targetPaths[1] = FindArcLengthPath(scene, TargetPathNames[1]);
 
     // 2. The three flights and their spans in part milliseconds.
     for (int i = 0; i < CameraCount; ++i) cameras[i] = FindCamera(scene, CameraNames[i]);

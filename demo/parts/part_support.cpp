@@ -5,6 +5,7 @@
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/mesh.h"
+#include "headers/3dari/path.h"
 #include "headers/3dari/scene.h"
 #include "headers/3dari/textureman.h"
 
@@ -21,6 +22,13 @@ Mesh* FindMesh(Scene* scene, const char* name) { return scene ? scene->FindMesh(
 Camera* FindCamera(Scene* scene, const char* name) { return scene ? scene->FindCamera(name) : nullptr; }
 Light* FindLight(Scene* scene, const char* name) { return scene ? scene->FindLight(name) : nullptr; }
 Path* FindPath(Scene* scene, const char* name) { return scene ? scene->FindPath(name) : nullptr; }
+
+Path* FindArcLengthPath(Scene* scene, const char* name)
+{
+    Path* path = FindPath(scene, name);
+    if (path) path->SetArcLength(1);
+    return path;
+}
 
 Mesh* TakeMesh(Scene* scene, const char* name)
 {

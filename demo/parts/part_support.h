@@ -49,6 +49,8 @@ Mesh* FindMesh(Scene* scene, const char* name);
 Camera* FindCamera(Scene* scene, const char* name);
 Light* FindLight(Scene* scene, const char* name);
 Path* FindPath(Scene* scene, const char* name);
+// FindPath, switched to evaluation by arc length (even speed along the path); null as FindPath.
+Path* FindArcLengthPath(Scene* scene, const char* name);
 // FindMesh, then off the draw list (the part draws it itself, or never).
 Mesh* TakeMesh(Scene* scene, const char* name);
 

@@ -12,10 +12,8 @@ TunnelPart::TunnelPart(Engine* engine_)
     scene = LoadPartScene(SceneFile);
 
     // Even speed along both paths: the eye and its look-at point keep their spacing along the tunnel.
-    eyePath = FindPath(scene, EyePathName);
-    lookPath = FindPath(scene, LookPathName);
-    if (eyePath) eyePath->SetArcLength(1);
-    if (lookPath) lookPath->SetArcLength(1);
+    eyePath = FindArcLengthPath(scene, EyePathName);
+    lookPath = FindArcLengthPath(scene, LookPathName);
 
     flightCamera = FindCamera(scene, FlightCameraName);
     if (flightCamera) flightCamera->SetPaths(eyePath, lookPath, 0, FlightMs);
