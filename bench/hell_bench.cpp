@@ -8,7 +8,10 @@
 #include "headers/3dari/settings.h"
 #include "platform/gfx/device.h"
 #include "platform/os/clock.h"
+#include "tests/tools/makedata/headless_engine.h"
 #include "tools/makedata/scenes/hell.h"
+
+#include "bench/show_engine.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -44,24 +47,6 @@ std::unique_ptr<GeometryBuffer> Pool(Engine* engine)
     return nullptr;
 }
 
-std::unique_ptr<Engine> HeadlessEngine()
-{
-    gfx::PresentParameters params;
-    params.backBufferWidth = 64;
-    params.backBufferHeight = 64;
-    params.backBufferFormat = gfx::Format::X8R8G8B8;
-    gfx::GraphicsDevice* device = nullptr;
-    std::string reason;
-    gfx::CreateGlDevice(params, nullptr, &device, &reason);
-    if (!device) return nullptr;
-    auto engine = std::make_unique<Engine>();
-    EngineSetup setup;
-    setup.device.reset(device);
-    setup.backBufferFormat = gfx::Format::X8R8G8B8;
-    engine->Start(std::move(setup));
-    return engine;
-}
-
 // Heights and normals, on the processor.
 void BM_PoolRipple(benchmark::State& state)
 {
@@ -84,7 +69,7 @@ BENCHMARK(BM_PoolRipple)->Unit(benchmark::kMicrosecond);
 // Heights, normals and the refill of the vertex buffer that the next draw does.
 void BM_PoolRippleAndUpload(benchmark::State& state)
 {
-    auto engine = HeadlessEngine();
+    auto engine = HeadlessEngine(64, 64);
     if (!engine) {
         state.SkipWithError("no headless device");
         return;
@@ -123,10 +108,7 @@ void BM_HellFrame(benchmark::State& state)
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     EngineFactory factory;
-    EngineSettings settings = EngineFactory::LoadSettings("ve3dinit.conf");
-    settings.width = dword(state.range(0));
-    settings.height = dword(state.range(1));
-    std::unique_ptr<Engine> engine(factory.CreateEngine(nullptr, 0, &settings));
+    std::unique_ptr<Engine> engine = ShowEngine(factory, dword(state.range(0)), dword(state.range(1)));
     if (!engine) {
         std::filesystem::current_path(previous);
         state.SkipWithError("no headless engine");

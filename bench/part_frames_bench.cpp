@@ -11,6 +11,8 @@
 #include "platform/gfx/device.h"
 #include "platform/os/clock.h"
 
+#include "bench/show_engine.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -45,10 +47,7 @@ void BM_PartFrame(benchmark::State& state, const char* sceneFile)
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     EngineFactory factory;
-    EngineSettings settings = EngineFactory::LoadSettings("ve3dinit.conf");
-    settings.width = dword(state.range(0));
-    settings.height = dword(state.range(1));
-    std::unique_ptr<Engine> engine(factory.CreateEngine(nullptr, 0, &settings));
+    std::unique_ptr<Engine> engine = ShowEngine(factory, dword(state.range(0)), dword(state.range(1)));
     if (!engine) {
         std::filesystem::current_path(previous);
         state.SkipWithError("no headless engine");

@@ -28,6 +28,8 @@
 #include "platform/gfx/draw_timing.h"
 #include "platform/os/clock.h"
 
+#include "bench/show_engine.h"
+
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <unistd.h>
@@ -167,10 +169,7 @@ void BM_ShowFrames(benchmark::State& state)
     std::filesystem::current_path(folder);
 
     EngineFactory factory;
-    EngineSettings settings = EngineFactory::LoadSettings("ve3dinit.conf");
-    settings.width = dword(width);
-    settings.height = dword(height);
-    std::unique_ptr<Engine> engine(factory.CreateEngine(nullptr, 0, &settings));
+    std::unique_ptr<Engine> engine = ShowEngine(factory, dword(width), dword(height));
     if (!engine) {
         std::filesystem::current_path(previous);
         state.SkipWithError("no headless engine");

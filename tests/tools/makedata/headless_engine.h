@@ -1,6 +1,8 @@
-// A 32x32 headless engine for tests that load generated scenes with the engine's loader; null without a device.
+// A small headless engine (32x32 unless asked otherwise) for tests and benchmarks that load generated scenes with
+// the engine's loader; null without a device.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,11 +10,11 @@
 #include "headers/3dari/3dengine.h"
 #include "platform/gfx/device.h"
 
-inline std::unique_ptr<Engine> HeadlessEngine()
+inline std::unique_ptr<Engine> HeadlessEngine(uint32_t width = 32, uint32_t height = 32)
 {
     gfx::PresentParameters params;
-    params.backBufferWidth = 32;
-    params.backBufferHeight = 32;
+    params.backBufferWidth = width;
+    params.backBufferHeight = height;
     params.backBufferFormat = gfx::Format::X8R8G8B8;
     gfx::GraphicsDevice* device = nullptr;
     std::string reason;
