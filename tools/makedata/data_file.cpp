@@ -8,7 +8,8 @@
 
 namespace makedata {
 
-bool WriteDataFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+bool WriteDataFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) {
         std::error_code ec;

@@ -13,7 +13,9 @@ float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 struct Field {
     int w = 0, h = 0;
     std::vector<float> v;
-    Field(int width, int height) : w(width), h(height), v(static_cast<size_t>(width) * static_cast<size_t>(height), 0.0f) {}
+    Field(int width, int height)
+        : w(width), h(height), v(static_cast<size_t>(width) * static_cast<size_t>(height), 0.0f)
+    {}
     float& At(int x, int y) { return v[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
     float Get(int x, int y) const
     {
@@ -28,8 +30,7 @@ public:
     explicit FireRun(const FireParams& p)
         : p_(p), heat_(std::max(p.simWidth, 8), std::max(p.simHeight, 8)), next_(heat_), rng_(p.seed, 977u),
           sparks_(static_cast<size_t>(heat_.w), 0.0f)
-    {
-    }
+    {}
 
     void Step()
     {
@@ -68,8 +69,9 @@ public:
                 const float rise = (below(-1, 1) + below(0, 1) * 2.0f + below(1, 1) + below(0, 2)) * 0.2f;
                 // The cooling map moves up with the flame, so the holes it eats become tongues.
                 const float fx = static_cast<float>(x) / static_cast<float>(w);
-                const float cool = Clamp01(0.5f + 0.8f * Fbm(fx * 10.0f, (static_cast<float>(y) + t) / static_cast<float>(w) * 3.5f,
-                                                             0, 0, seed + 2, {3, 0.5f}));
+                const float cool =
+                    Clamp01(0.5f + 0.8f * Fbm(fx * 10.0f, (static_cast<float>(y) + t) / static_cast<float>(w) * 3.5f, 0,
+                                              0, seed + 2, {3, 0.5f}));
                 const float side = std::fabs(fx - 0.5f) / std::max(halfWidth, 1e-3f);
                 const float edge = 0.12f * SmoothStep(0.5f, 1.3f, side);
                 next_.At(x, y) = std::max(0.0f, rise - p_.cooling * (0.3f + 4.5f * cool * cool * cool) - edge);
@@ -93,7 +95,8 @@ public:
             const float fromBottom = (static_cast<float>(p_.height - y) - 0.5f) / static_cast<float>(p_.height);
             const float fade = p_.baseFade > 0.0f ? SmoothStep(0.0f, p_.baseFade, fromBottom) : 1.0f;
             for (int x = 0; x < p_.width; ++x) {
-                const float fx = (static_cast<float>(x) + 0.5f) * sx - 0.5f, fy = (static_cast<float>(y) + 0.5f) * sy - 0.5f;
+                const float fx = (static_cast<float>(x) + 0.5f) * sx - 0.5f,
+                            fy = (static_cast<float>(y) + 0.5f) * sy - 0.5f;
                 const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
                 const float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
                 const float top = heat_.Get(ix, iy) + (heat_.Get(ix + 1, iy) - heat_.Get(ix, iy)) * tx;
@@ -119,7 +122,8 @@ private:
 Rgba FirePalette(float heat)
 {
     const float t = std::max(heat, 0.0f);
-    return Rgba(SmoothStep(0.04f, 0.4f, t), 0.92f * SmoothStep(0.3f, 0.85f, t), 0.8f * SmoothStep(0.75f, 1.2f, t), 1.0f);
+    return Rgba(SmoothStep(0.04f, 0.4f, t), 0.92f * SmoothStep(0.3f, 0.85f, t), 0.8f * SmoothStep(0.75f, 1.2f, t),
+                1.0f);
 }
 
 std::vector<Image> SimulateFire(const FireParams& p)

@@ -24,17 +24,17 @@
 namespace makedata {
 
 struct FireParams {
-    int width = 128, height = 128;       // picture size, pixels
-    int simWidth = 64, simHeight = 96;   // heat grid, cells
-    int frames = 52;                     // pictures in the loop
-    int warmup = 80;                     // steps before the first frame
-    int stepsPerFrame = 2;               // simulation steps between pictures
-    int crossfade = 12;                  // frames faded across the wrap
-    float sourceWidth = 0.6f;            // width of the burning base, fraction of the width
-    float cooling = 0.012f;              // heat lost a step where the cooling map is strongest
-    float draught = 0.8f;                // sideways wander, cells
-    float brightness = 1.0f;             // heat scale before the palette
-    float baseFade = 0.06f;              // bottom fraction of the picture faded out, so the base is soft
+    int width = 128, height = 128;      // picture size, pixels
+    int simWidth = 64, simHeight = 96;  // heat grid, cells
+    int frames = 52;                    // pictures in the loop
+    int warmup = 80;                    // steps before the first frame
+    int stepsPerFrame = 2;              // simulation steps between pictures
+    int crossfade = 12;                 // frames faded across the wrap
+    float sourceWidth = 0.6f;           // width of the burning base, fraction of the width
+    float cooling = 0.012f;             // heat lost a step where the cooling map is strongest
+    float draught = 0.8f;               // sideways wander, cells
+    float brightness = 1.0f;            // heat scale before the palette
+    float baseFade = 0.06f;             // bottom fraction of the picture faded out, so the base is soft
     uint32_t seed = 1;
 };
 

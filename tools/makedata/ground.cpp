@@ -46,8 +46,8 @@ Model AdaptiveGround::Build(float uvUnits) const
     };
     auto triangle = [&](int a, int b, int c) {
         // Facing up: (b - a) x (c - a) must point to +y.
-        const Vector3 n = (m.vertices[b].position - m.vertices[a].position)
-                              .Cross(m.vertices[c].position - m.vertices[a].position);
+        const Vector3 n =
+            (m.vertices[b].position - m.vertices[a].position).Cross(m.vertices[c].position - m.vertices[a].position);
         if (n.y >= 0.0f)
             m.AddTriangle(a, b, c);
         else
@@ -124,9 +124,9 @@ void AdaptiveGround::Balance()
             const Node n = nodes[i];
             const float e = finestCell * 0.25f;
             const float px[8] = {n.x0 + n.size * 0.25f, n.x0 + n.size * 0.75f, n.x0 + n.size + e, n.x0 + n.size + e,
-                                 n.x0 + n.size * 0.25f, n.x0 + n.size * 0.75f, n.x0 - e,            n.x0 - e};
-            const float pz[8] = {n.z0 - e,            n.z0 - e,            n.z0 + n.size * 0.25f, n.z0 + n.size * 0.75f,
-                                 n.z0 + n.size + e,   n.z0 + n.size + e,   n.z0 + n.size * 0.25f, n.z0 + n.size * 0.75f};
+                                 n.x0 + n.size * 0.25f, n.x0 + n.size * 0.75f, n.x0 - e,          n.x0 - e};
+            const float pz[8] = {n.z0 - e,          n.z0 - e,          n.z0 + n.size * 0.25f, n.z0 + n.size * 0.75f,
+                                 n.z0 + n.size + e, n.z0 + n.size + e, n.z0 + n.size * 0.25f, n.z0 + n.size * 0.75f};
             for (int k = 0; k < 8; ++k) {
                 const int nb = Find(px[k], pz[k]);
                 if (nb >= 0 && nodes[nb].size < n.size * 0.5f) {

@@ -25,7 +25,8 @@ struct Lettering::Placed {
     std::vector<uint8_t> coverage;  // width * rows, 0..255
 };
 
-FontChoice FindBlackletterFont() {
+FontChoice FindBlackletterFont()
+{
     static const char* const kBlackletter[] = {
         "/usr/share/fonts/truetype/gamaliel/Gamaliel.ttf",
     };
@@ -45,12 +46,14 @@ FontChoice FindBlackletterFont() {
 
 Lettering::Lettering() = default;
 
-Lettering::~Lettering() {
+Lettering::~Lettering()
+{
     if (face_) FT_Done_Face(Face(face_));
     if (library_) FT_Done_FreeType(Lib(library_));
 }
 
-bool Lettering::Open(const std::string& fontPath, std::string& error) {
+bool Lettering::Open(const std::string& fontPath, std::string& error)
+{
     if (face_) {
         FT_Done_Face(Face(face_));
         face_ = nullptr;
@@ -78,7 +81,8 @@ bool Lettering::Open(const std::string& fontPath, std::string& error) {
     return true;
 }
 
-void Lettering::SetSize(int pixelHeight, double widthScale) {
+void Lettering::SetSize(int pixelHeight, double widthScale)
+{
     pixelHeight_ = std::max(1, pixelHeight);
     widthScale_ = std::clamp(widthScale, 0.05, 20.0);
     if (!face_) return;
@@ -91,7 +95,8 @@ void Lettering::SetSize(int pixelHeight, double widthScale) {
     FT_Set_Transform(Face(face_), &m, nullptr);
 }
 
-std::vector<Lettering::Placed> Lettering::Layout(const std::string& text, InkBox& ink) const {
+std::vector<Lettering::Placed> Lettering::Layout(const std::string& text, InkBox& ink) const
+{
     std::vector<Placed> placed;
     ink = {};
     if (!face_) return placed;
@@ -136,7 +141,8 @@ std::vector<Lettering::Placed> Lettering::Layout(const std::string& text, InkBox
     return placed;
 }
 
-InkBox Lettering::Draw(Mask& mask, const std::string& text, double penX, double baselineY) const {
+InkBox Lettering::Draw(Mask& mask, const std::string& text, double penX, double baselineY) const
+{
     InkBox ink;
     const std::vector<Placed> placed = Layout(text, ink);
     const int ox = static_cast<int>(std::lround(penX));
@@ -148,7 +154,8 @@ InkBox Lettering::Draw(Mask& mask, const std::string& text, double penX, double 
             for (int c = 0; c < p.width; ++c) {
                 const int x = ox + p.x + c;
                 if (x < 0 || x >= mask.width) continue;
-                mask.At(x, y) += p.coverage[static_cast<size_t>(r) * static_cast<size_t>(p.width) + static_cast<size_t>(c)] / 255.0f;
+                mask.At(x, y) +=
+                    p.coverage[static_cast<size_t>(r) * static_cast<size_t>(p.width) + static_cast<size_t>(c)] / 255.0f;
             }
         }
     }
@@ -156,7 +163,8 @@ InkBox Lettering::Draw(Mask& mask, const std::string& text, double penX, double 
     return {ox + ink.left, oy + ink.top, ox + ink.right, oy + ink.bottom};
 }
 
-InkBox Lettering::DrawCentred(Mask& mask, const std::string& text, double centreX, double centreY) const {
+InkBox Lettering::DrawCentred(Mask& mask, const std::string& text, double centreX, double centreY) const
+{
     InkBox ink;
     Layout(text, ink);
     if (ink.Empty()) return {};

@@ -27,8 +27,14 @@ struct Mask {
 
     Mask() = default;
     Mask(int w, int h) : width(w), height(h), value(static_cast<size_t>(w) * static_cast<size_t>(h), 0.0f) {}
-    float At(int x, int y) const { return value[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-    float& At(int x, int y) { return value[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    float At(int x, int y) const
+    {
+        return value[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+    float& At(int x, int y)
+    {
+        return value[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 // Inked bounds of drawn text in mask pixels (right and bottom exclusive); empty when nothing was inked.

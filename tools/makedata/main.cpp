@@ -14,17 +14,18 @@
 
 namespace {
 
-void PrintUsage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: vorn-makedata OUTDIR\n"
-                 "Writes the show's data (the song, and the scenes, textures and pictures as they\n"
-                 "are added) into OUTDIR, creating it when needed. The same bytes on every run.\n"
-                 "Exit code 0 on success, 1 when OUTDIR or a file in it cannot be written.\n");
+void PrintUsage(std::FILE* to)
+{
+    std::fprintf(to, "usage: vorn-makedata OUTDIR\n"
+                     "Writes the show's data (the song, and the scenes, textures and pictures as they\n"
+                     "are added) into OUTDIR, creating it when needed. The same bytes on every run.\n"
+                     "Exit code 0 on success, 1 when OUTDIR or a file in it cannot be written.\n");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         PrintUsage(stdout);
         return 0;

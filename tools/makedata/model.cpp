@@ -7,11 +7,7 @@
 
 namespace makedata {
 
-namespace {
-
-
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- Model ----
 
@@ -109,8 +105,10 @@ Bounds Model::GetBounds() const
             b.empty = false;
             continue;
         }
-        b.min = Vector3(std::min(b.min.x, v.position.x), std::min(b.min.y, v.position.y), std::min(b.min.z, v.position.z));
-        b.max = Vector3(std::max(b.max.x, v.position.x), std::max(b.max.y, v.position.y), std::max(b.max.z, v.position.z));
+        b.min =
+            Vector3(std::min(b.min.x, v.position.x), std::min(b.min.y, v.position.y), std::min(b.min.z, v.position.z));
+        b.max =
+            Vector3(std::max(b.max.x, v.position.x), std::max(b.max.y, v.position.y), std::max(b.max.z, v.position.z));
     }
     return b;
 }
@@ -350,7 +348,8 @@ Model Lathe(const std::vector<Vector2>& profile, int segments, bool capEnds)
             if (point && s == segments)
                 row.push_back(-1);
             else
-                row.push_back(m.AddVertex(RingPoint(r, profile[t].y, s, segments), Vector2(u, 1.0f - along[t] / total)));
+                row.push_back(
+                    m.AddVertex(RingPoint(r, profile[t].y, s, segments), Vector2(u, 1.0f - along[t] / total)));
         }
         rows.push_back(std::move(row));
         collapsed.push_back(point);
@@ -456,11 +455,16 @@ Model Block(float w, float h, float d, float cell, float uvPerUnit)
 {
     Model m;
     const float x = w * 0.5f, z = d * 0.5f;
-    m.Append(PanelPerUnit({-x, 0, -z}, {w, 0, 0}, {0, h, 0}, CellsAtMost(w, cell), CellsAtMost(h, cell), {0, 0, -1}, uvPerUnit));
-    m.Append(PanelPerUnit({-x, 0, z}, {w, 0, 0}, {0, h, 0}, CellsAtMost(w, cell), CellsAtMost(h, cell), {0, 0, 1}, uvPerUnit));
-    m.Append(PanelPerUnit({-x, 0, -z}, {0, 0, d}, {0, h, 0}, CellsAtMost(d, cell), CellsAtMost(h, cell), {-1, 0, 0}, uvPerUnit));
-    m.Append(PanelPerUnit({x, 0, -z}, {0, 0, d}, {0, h, 0}, CellsAtMost(d, cell), CellsAtMost(h, cell), {1, 0, 0}, uvPerUnit));
-    m.Append(PanelPerUnit({-x, h, -z}, {w, 0, 0}, {0, 0, d}, CellsAtMost(w, cell), CellsAtMost(d, cell), {0, 1, 0}, uvPerUnit));
+    m.Append(PanelPerUnit({-x, 0, -z}, {w, 0, 0}, {0, h, 0}, CellsAtMost(w, cell), CellsAtMost(h, cell), {0, 0, -1},
+                          uvPerUnit));
+    m.Append(PanelPerUnit({-x, 0, z}, {w, 0, 0}, {0, h, 0}, CellsAtMost(w, cell), CellsAtMost(h, cell), {0, 0, 1},
+                          uvPerUnit));
+    m.Append(PanelPerUnit({-x, 0, -z}, {0, 0, d}, {0, h, 0}, CellsAtMost(d, cell), CellsAtMost(h, cell), {-1, 0, 0},
+                          uvPerUnit));
+    m.Append(PanelPerUnit({x, 0, -z}, {0, 0, d}, {0, h, 0}, CellsAtMost(d, cell), CellsAtMost(h, cell), {1, 0, 0},
+                          uvPerUnit));
+    m.Append(PanelPerUnit({-x, h, -z}, {w, 0, 0}, {0, 0, d}, CellsAtMost(w, cell), CellsAtMost(d, cell), {0, 1, 0},
+                          uvPerUnit));
     return m;
 }
 
@@ -528,7 +532,8 @@ Model FacingQuad(float x0, float x1, float y0, float y1, float z, float u0, floa
 Model Grid(float sizeX, float sizeZ, int cellsX, int cellsZ, const Vector2& uvRepeat)
 {
     Model m;
-    Patch(m, Vector3(-sizeX * 0.5f, 0.0f, sizeZ * 0.5f), Vector3(sizeX, 0, 0), Vector3(0, 0, -sizeZ), cellsX, cellsZ, 0.0f);
+    Patch(m, Vector3(-sizeX * 0.5f, 0.0f, sizeZ * 0.5f), Vector3(sizeX, 0, 0), Vector3(0, 0, -sizeZ), cellsX, cellsZ,
+          0.0f);
     m.ScaleUv(uvRepeat);
     return m;
 }
@@ -537,7 +542,8 @@ Model Disc(float radius, int segments, int rings)
 {
     rings = std::max(rings, 1);
     std::vector<Vector2> profile;
-    for (int i = rings; i >= 0; --i) profile.push_back(Vector2(radius * static_cast<float>(i) / static_cast<float>(rings), 0.0f));
+    for (int i = rings; i >= 0; --i)
+        profile.push_back(Vector2(radius * static_cast<float>(i) / static_cast<float>(rings), 0.0f));
     Model m = Lathe(profile, segments, false);
     if (radius > 0.0f) PlanarUv(m, Vector3(0.5f / radius, 0, 0), Vector3(0, 0, -0.5f / radius), Vector2(0.5f, 0.5f));
     return m;

@@ -120,8 +120,8 @@ Model Box(const Vector3& size, int cellsX = 1, int cellsY = 1, int cellsZ = 1, f
 // A cylinder along Y from y = 0 to y = height; the top radius may differ (a cone when 0).
 // `segments` around, `rings` along the side; caps optional. Side u runs 0..1 around (a seam of
 // doubled vertices), v 0 at the top to 1 at the bottom; caps map planar over the disc.
-Model Cylinder(float radius, float height, int segments, int rings = 1, bool capBottom = true,
-               bool capTop = true, float topRadius = -1.0f);
+Model Cylinder(float radius, float height, int segments, int rings = 1, bool capBottom = true, bool capTop = true,
+               float topRadius = -1.0f);
 Model Cone(float radius, float height, int segments, int rings = 1, bool capBottom = true);
 
 // A uv-sphere centred on the origin: `segments` around, `rings` from pole to pole.

@@ -95,7 +95,8 @@ Model Polygonize(const DistanceFunction& distance, const Bounds& box, float cell
                        box.min.z + static_cast<float>(z) * cellSize);
     };
     auto pointOf = [&](int64_t i) {
-        const int x = static_cast<int>(i % px), y = static_cast<int>((i / px) % py), z = static_cast<int>(i / (static_cast<int64_t>(px) * py));
+        const int x = static_cast<int>(i % px), y = static_cast<int>((i / px) % py),
+                  z = static_cast<int>(i / (static_cast<int64_t>(px) * py));
         return position(x, y, z);
     };
     const float nudge = 1e-4f * cellSize;
@@ -125,7 +126,8 @@ Model Polygonize(const DistanceFunction& distance, const Bounds& box, float cell
     // A triangle turned to face from the inside corners towards the outside ones.
     auto emit = [&](int a, int b, int c, const Vector3& outward) {
         const Vector3& pa = m.vertices[static_cast<size_t>(a)].position;
-        const Vector3 n = (m.vertices[static_cast<size_t>(b)].position - pa).Cross(m.vertices[static_cast<size_t>(c)].position - pa);
+        const Vector3 n =
+            (m.vertices[static_cast<size_t>(b)].position - pa).Cross(m.vertices[static_cast<size_t>(c)].position - pa);
         if (n.Dot(outward) < 0.0f)
             m.AddTriangle(a, c, b);
         else

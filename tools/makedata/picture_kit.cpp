@@ -11,7 +11,6 @@ namespace makedata {
 
 namespace {
 
-
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 int WrapIndex(int v, int n)
@@ -38,8 +37,7 @@ float SmoothStep(float edge0, float edge1, float v)
 Image::Image(int width, int height, const Rgba& fill)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       px_(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)), fill)
-{
-}
+{}
 
 Rgba Image::Get(int x, int y, Edge edge) const
 {
@@ -106,8 +104,10 @@ void RadialGradient(Image& img, float cx, float cy, float radius, const Rgba& in
 void SoftDisc(Image& img, float cx, float cy, float radius, const Rgba& c, float softness)
 {
     softness = std::max(softness, 0.5f);
-    const int x0 = static_cast<int>(std::floor(cx - radius - softness)), x1 = static_cast<int>(std::ceil(cx + radius + softness));
-    const int y0 = static_cast<int>(std::floor(cy - radius - softness)), y1 = static_cast<int>(std::ceil(cy + radius + softness));
+    const int x0 = static_cast<int>(std::floor(cx - radius - softness)),
+              x1 = static_cast<int>(std::ceil(cx + radius + softness));
+    const int y0 = static_cast<int>(std::floor(cy - radius - softness)),
+              y1 = static_cast<int>(std::ceil(cy + radius + softness));
     for (int y = std::max(y0, 0); y <= std::min(y1, img.Height() - 1); ++y)
         for (int x = std::max(x0, 0); x <= std::min(x1, img.Width() - 1); ++x) {
             const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
@@ -163,8 +163,10 @@ void FillPolygon(Image& img, const std::vector<Vector2>& pts, const Rgba& c)
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
     }
-    const int y0 = std::max(static_cast<int>(std::floor(minY)), 0), y1 = std::min(static_cast<int>(std::ceil(maxY)), img.Height() - 1);
-    const int x0 = std::max(static_cast<int>(std::floor(minX)), 0), x1 = std::min(static_cast<int>(std::ceil(maxX)), img.Width() - 1);
+    const int y0 = std::max(static_cast<int>(std::floor(minY)), 0),
+              y1 = std::min(static_cast<int>(std::ceil(maxY)), img.Height() - 1);
+    const int x0 = std::max(static_cast<int>(std::floor(minX)), 0),
+              x1 = std::min(static_cast<int>(std::ceil(maxX)), img.Width() - 1);
     constexpr int S = 4;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
@@ -220,7 +222,8 @@ void Convolve(int w, int h, bool horizontal, const std::vector<float>& kernel, E
         for (int i = 0; i < n; ++i) line[static_cast<size_t>(i)] = horizontal ? get(i, l) : get(l, i);
         for (int i = 0; i < n; ++i) {
             T sum{};
-            for (int k = -r; k <= r; ++k) sum = sum + line[static_cast<size_t>(EdgeIndex(i + k, n, edge))] * kernel[static_cast<size_t>(k + r)];
+            for (int k = -r; k <= r; ++k)
+                sum = sum + line[static_cast<size_t>(EdgeIndex(i + k, n, edge))] * kernel[static_cast<size_t>(k + r)];
             if (horizontal)
                 put(i, l, sum);
             else
@@ -372,7 +375,10 @@ Mask NoiseField(int width, int height, int cells, int seed, const FractalParams&
 namespace {
 
 // Noise coordinates of a pixel with `cells` periods across the picture.
-float NX(int x, int w, int cells) { return (static_cast<float>(x) + 0.5f) / static_cast<float>(w) * static_cast<float>(cells); }
+float NX(int x, int w, int cells)
+{
+    return (static_cast<float>(x) + 0.5f) / static_cast<float>(w) * static_cast<float>(cells);
+}
 
 }  // namespace
 
@@ -468,7 +474,8 @@ Image Marble(int width, int height, uint32_t seed, const Rgba& base, const Rgba&
             const float t = Fbm(NX(x, width, 4), NX(y, height, 4), 4, 4, s, {6, 0.55f});
             // Veins where a sine of the diagonal, bent by the noise, crosses zero; the diagonal
             // advances a whole number of periods across the picture, so it tiles.
-            const float u = (static_cast<float>(x) / static_cast<float>(width) + static_cast<float>(y) / static_cast<float>(height));
+            const float u = (static_cast<float>(x) / static_cast<float>(width) +
+                             static_cast<float>(y) / static_cast<float>(height));
             const float phase = 2.0f * Pi * (u * static_cast<float>(bands)) + 5.0f * t;
             const float v = std::pow(1.0f - std::fabs(std::sin(phase)), 6.0f);
             const float cloud = 0.5f + 0.5f * Fbm(NX(x, width, 8), NX(y, height, 8), 8, 8, s + 1, {4, 0.5f});
@@ -486,7 +493,8 @@ Image Wood(int width, int height, uint32_t seed, const Rgba& light, const Rgba& 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const float bend = Fbm(NX(x, width, 2), NX(y, height, 4), 2, 4, s, {4, 0.5f});
-            const float v = static_cast<float>(y) / static_cast<float>(height) * static_cast<float>(rings) + 1.5f * bend;
+            const float v =
+                static_cast<float>(y) / static_cast<float>(height) * static_cast<float>(rings) + 1.5f * bend;
             const float ring = v - std::floor(v);
             const float grain = Fbm(NX(x, width, 64), NX(y, height, 4), 64, 4, s + 2, {3, 0.5f});
             const float t = SmoothStep(0.0f, 0.8f, ring) * (1.0f - SmoothStep(0.85f, 1.0f, ring));
@@ -511,7 +519,8 @@ Image Stone(int width, int height, uint32_t seed, const Rgba& color, float rough
             const WorleyResult w = Worley(NX(x, width, 5) + bend, NX(y, height, 5) - bend, 5, 5, seed + 3u, 0.9f);
             const float seam = 1.0f - SmoothStep(0.0f, 0.035f, w.f2 - w.f1);
             const float runs = SmoothStep(0.0f, 0.3f, Fbm(NX(x, width, 4), NX(y, height, 4), 4, 4, s + 4, {2, 0.5f}));
-            const float pits = SmoothStep(0.55f, 0.8f, Turbulence(NX(x, width, 32), NX(y, height, 32), 32, 32, s + 5, {2, 0.5f}));
+            const float pits =
+                SmoothStep(0.55f, 0.8f, Turbulence(NX(x, width, 32), NX(y, height, 32), 32, 32, s + 5, {2, 0.5f}));
             const float grit = Hash01(x, y, seed) - 0.5f;
             float shade = 0.8f + 0.5f * body + 0.15f * roughness * mottle + 0.08f * roughness * grit;
             shade *= 1.0f - 0.6f * seam * runs;
@@ -551,7 +560,8 @@ void LetterTiled(Image& img, const Lettering& font, const std::string& text, flo
     Mask strip(3 * length, across);
     const float centreAcross = vertical ? static_cast<float>(across) - y : y;
     for (int k = -1; k <= copies; ++k)
-        font.DrawCentred(strip, text, static_cast<double>(length) + (static_cast<double>(k) + 0.5) * spacing, centreAcross);
+        font.DrawCentred(strip, text, static_cast<double>(length) + (static_cast<double>(k) + 0.5) * spacing,
+                         centreAcross);
     Mask folded(vertical ? across : length, vertical ? length : across);
     for (int a = 0; a < across; ++a)
         for (int i = 0; i < 3 * length; ++i) {
@@ -593,8 +603,8 @@ bool WriteJpeg(const Image& img, const std::string& outDir, const std::string& r
     const std::vector<uint32_t> argb = ToArgb(img);
     std::vector<uint8_t> jpeg;
     std::string reason;
-    if (!gfx::EncodeJpeg(argb.data(), static_cast<uint32_t>(img.Width()), static_cast<uint32_t>(img.Height()), 0, quality,
-                         &jpeg, &reason)) {
+    if (!gfx::EncodeJpeg(argb.data(), static_cast<uint32_t>(img.Width()), static_cast<uint32_t>(img.Height()), 0,
+                         quality, &jpeg, &reason)) {
         error = relativePath + ": " + reason;
         return false;
     }
@@ -612,8 +622,7 @@ bool WriteJpegSequence(const std::vector<Image>& frames, const std::string& outD
     return true;
 }
 
-bool WritePictures(const std::vector<PictureFile>& pictures, const std::string& outDir, std::string& error,
-                   int quality)
+bool WritePictures(const std::vector<PictureFile>& pictures, const std::string& outDir, std::string& error, int quality)
 {
     for (const PictureFile& p : pictures)
         if (!WriteJpeg(p.image, outDir, p.file, error, quality)) return false;

@@ -73,7 +73,10 @@ public:
     const std::vector<Rgba>& Pixels() const { return px_; }
 
 private:
-    size_t Index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x); }
+    size_t Index(int x, int y) const
+    {
+        return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+    }
     int width_ = 0, height_ = 0;
     std::vector<Rgba> px_;
 };
@@ -127,20 +130,20 @@ Mask NoiseField(int width, int height, int cells, int seed, const FractalParams&
 // ---- Texture recipes (all tile) ----
 
 struct BrickParams {
-    int rows = 8;                 // courses over the height; even, so the half-brick shift tiles
-    int columns = 4;              // bricks a course over the width
-    float mortar = 0.06f;         // mortar width, fraction of a course's height
+    int rows = 8;          // courses over the height; even, so the half-brick shift tiles
+    int columns = 4;       // bricks a course over the width
+    float mortar = 0.06f;  // mortar width, fraction of a course's height
     Rgba brick{0.42f, 0.2f, 0.14f, 1.0f};
     Rgba mortarColor{0.25f, 0.23f, 0.2f, 1.0f};
-    float variation = 0.25f;      // brick-to-brick shade change
-    float dirt = 0.35f;           // noise darkening
+    float variation = 0.25f;  // brick-to-brick shade change
+    float dirt = 0.35f;       // noise darkening
     uint32_t seed = 1;
 };
 Image Bricks(int width, int height, const BrickParams& p);
 
 struct FlagstoneParams {
-    int cells = 6;                // stones across (and down)
-    float gap = 0.06f;            // joint width, in cells
+    int cells = 6;      // stones across (and down)
+    float gap = 0.06f;  // joint width, in cells
     Rgba stone{0.38f, 0.36f, 0.33f, 1.0f};
     Rgba joint{0.08f, 0.07f, 0.06f, 1.0f};
     float variation = 0.3f;

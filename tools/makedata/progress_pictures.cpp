@@ -39,7 +39,8 @@ float ProgressCandleCentreX(int index) { return 256.0f + (static_cast<float>(ind
 
 namespace {
 
-std::array<Candle, ProgressCandleCount> Candles() {
+std::array<Candle, ProgressCandleCount> Candles()
+{
     constexpr float heights[ProgressCandleCount] = {48, 66, 57, 82, 74, 60, 70, 52};
     constexpr float leans[ProgressCandleCount] = {-1.0f, 0.8f, -0.4f, 1.2f, -1.1f, 0.5f, -0.7f, 1.0f};
     std::array<Candle, ProgressCandleCount> c{};
@@ -52,7 +53,8 @@ float WickTop(const Candle& c) { return LedgeTop - c.height - WickLength; }
 float FlameCentreY(const Candle& c) { return WickTop(c) - FlameHeight * 0.32f; }
 
 // Warm light on the wall from the lit candles, 0 (none) upwards.
-float CandleLight(const std::array<Candle, ProgressCandleCount>& candles, int lit, float x, float y) {
+float CandleLight(const std::array<Candle, ProgressCandleCount>& candles, int lit, float x, float y)
+{
     float l = 0;
     for (int i = 0; i < lit; ++i) {
         const Candle& c = candles[static_cast<size_t>(i)];
@@ -64,7 +66,8 @@ float CandleLight(const std::array<Candle, ProgressCandleCount>& candles, int li
 }
 
 // Stone blocks in courses, the mortar sunk and dark, each block its own shade.
-void PaintWall(Image& cv) {
+void PaintWall(Image& cv)
+{
     constexpr float blockW = 112.0f * Squeeze, blockH = 50.0f;
     const Rgba stone{0.155f, 0.115f, 0.105f};
     const Rgba mortar{0.035f, 0.02f, 0.02f};
@@ -79,7 +82,8 @@ void PaintWall(Image& cv) {
             // Edges wobble with noise so the blocks look hewn, not drawn with a ruler.
             const float wob = (ValueFbm(fx * 0.09f, fy * 0.09f, 2, Seed + 7) - 0.5f) * 3.0f;
             const float ex = std::min(bx - std::floor(bx), std::ceil(bx) - bx) * blockW + wob;
-            const float ey = std::min(fy / blockH - std::floor(fy / blockH), std::ceil(fy / blockH) - fy / blockH) * blockH + wob;
+            const float ey =
+                std::min(fy / blockH - std::floor(fy / blockH), std::ceil(fy / blockH) - fy / blockH) * blockH + wob;
             const float edge = std::min(ex, ey);
             const float inside = SmoothStep(1.2f, 3.2f, edge);
             const float bevel = SmoothStep(2.5f, 7.0f, edge);
@@ -96,7 +100,8 @@ void PaintWall(Image& cv) {
     }
 }
 
-void ApplyLightAndVignette(Image& cv, const std::array<Candle, ProgressCandleCount>& candles, int lit) {
+void ApplyLightAndVignette(Image& cv, const std::array<Candle, ProgressCandleCount>& candles, int lit)
+{
     const Rgba warm{1.0f, 0.62f, 0.30f};
     for (int y = 0; y < Side; ++y)
         for (int x = 0; x < Side; ++x) {
@@ -113,7 +118,8 @@ void ApplyLightAndVignette(Image& cv, const std::array<Candle, ProgressCandleCou
 
 // Paints `colour` through `mask`, colour varying with the row through `shade(y)`.
 template <typename Shade>
-void PaintMask(Image& cv, const Mask& mask, float opacity, Shade shade) {
+void PaintMask(Image& cv, const Mask& mask, float opacity, Shade shade)
+{
     for (int y = 0; y < Side; ++y)
         for (int x = 0; x < Side; ++x) {
             const float a = Clamp(mask.At(x, y), 0.0f, 1.0f) * opacity;
@@ -123,12 +129,14 @@ void PaintMask(Image& cv, const Mask& mask, float opacity, Shade shade) {
         }
 }
 
-void AddGlow(Image& cv, const Mask& glow, Rgba colour) {
+void AddGlow(Image& cv, const Mask& glow, Rgba colour)
+{
     for (int y = 0; y < Side; ++y)
         for (int x = 0; x < Side; ++x) cv.At(x, y) = cv.At(x, y) + colour * glow.At(x, y);
 }
 
-void PaintTitle(Image& cv, Lettering& l) {
+void PaintTitle(Image& cv, Lettering& l)
+{
     Mask ink(Side, Side);
     l.SetSize(52, Squeeze);
     const InkBox the = l.DrawCentred(ink, "The", 256, 92);
@@ -155,7 +163,8 @@ void PaintTitle(Image& cv, Lettering& l) {
 }
 
 // A thin rule with a small lozenge under the title.
-void PaintRule(Image& cv) {
+void PaintRule(Image& cv)
+{
     const Rgba gold{0.62f, 0.40f, 0.20f};
     constexpr float y0 = 236.0f;
     for (int y = 220; y < 252; ++y)
@@ -170,7 +179,8 @@ void PaintRule(Image& cv) {
         }
 }
 
-void PaintLedge(Image& cv, const std::array<Candle, ProgressCandleCount>& candles, int lit) {
+void PaintLedge(Image& cv, const std::array<Candle, ProgressCandleCount>& candles, int lit)
+{
     const Rgba stone{0.30f, 0.20f, 0.17f};
     const Rgba warm{1.0f, 0.62f, 0.30f};
     for (int y = static_cast<int>(LedgeTop) - 3; y < static_cast<int>(LedgeBottom) + 10; ++y)
@@ -183,7 +193,8 @@ void PaintLedge(Image& cv, const std::array<Candle, ProgressCandleCount>& candle
                 p = p * (1.0f - 0.8f * s * ends);
                 continue;
             }
-            const float body = SmoothStep(LedgeTop - 1.0f, LedgeTop, fy) * (1.0f - SmoothStep(LedgeBottom - 1.0f, LedgeBottom, fy));
+            const float body =
+                SmoothStep(LedgeTop - 1.0f, LedgeTop, fy) * (1.0f - SmoothStep(LedgeBottom - 1.0f, LedgeBottom, fy));
             const float t = (fy - LedgeTop) / (LedgeBottom - LedgeTop);
             const float grain = ValueFbm(fx * 0.08f, fy * 0.3f, 4, Seed + 41);
             const float light = CandleLight(candles, lit, fx, LedgeTop - 6.0f);
@@ -195,23 +206,27 @@ void PaintLedge(Image& cv, const std::array<Candle, ProgressCandleCount>& candle
         }
 }
 
-void PaintCandle(Image& cv, const Candle& c, bool lit) {
+void PaintCandle(Image& cv, const Candle& c, bool lit)
+{
     const Rgba wax{0.88f, 0.82f, 0.70f};
     const Rgba coldWax{0.42f, 0.36f, 0.31f};
     const float top = LedgeTop - c.height;
     const float wickTop = WickTop(c);
     for (int y = static_cast<int>(wickTop) - 2; y < static_cast<int>(LedgeTop) + 1; ++y)
-        for (int x = static_cast<int>(c.x - CandleHalfWidth) - 2; x <= static_cast<int>(c.x + CandleHalfWidth) + 2; ++x) {
+        for (int x = static_cast<int>(c.x - CandleHalfWidth) - 2; x <= static_cast<int>(c.x + CandleHalfWidth) + 2;
+             ++x) {
             const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
             const float u = (fx - c.x) / CandleHalfWidth;
             Rgba& p = cv.At(x, y);
             // The wick: a short dark stroke, glowing at its tip when the candle burns.
-            const float wick = (1.0f - SmoothStep(0.6f, 1.3f, std::fabs(fx - c.x))) * SmoothStep(wickTop - 0.5f, wickTop + 0.5f, fy) *
+            const float wick = (1.0f - SmoothStep(0.6f, 1.3f, std::fabs(fx - c.x))) *
+                               SmoothStep(wickTop - 0.5f, wickTop + 0.5f, fy) *
                                (1.0f - SmoothStep(top + 1.0f, top + 2.0f, fy));
             if (wick > 0) p = MixWeighted(p, lit ? Rgba{0.5f, 0.15f, 0.05f} : Rgba{0.04f, 0.03f, 0.03f}, wick);
             // The wax: a cylinder with a slightly sunken, rounded top.
             const float rim = top + 2.5f * (1.0f - u * u);
-            const float cover = (1.0f - SmoothStep(0.92f, 1.08f, std::fabs(u))) * SmoothStep(rim - 0.6f, rim + 0.6f, fy) *
+            const float cover = (1.0f - SmoothStep(0.92f, 1.08f, std::fabs(u))) *
+                                SmoothStep(rim - 0.6f, rim + 0.6f, fy) *
                                 (1.0f - SmoothStep(LedgeTop - 0.5f, LedgeTop + 0.5f, fy));
             if (cover <= 0) continue;
             const float n = std::sqrt(std::max(0.0f, 1.0f - u * u));
@@ -229,7 +244,8 @@ void PaintCandle(Image& cv, const Candle& c, bool lit) {
         }
 }
 
-void PaintFlame(Image& cv, const Candle& c, float flicker) {
+void PaintFlame(Image& cv, const Candle& c, float flicker)
+{
     const float base = WickTop(c) + 3.0f;
     const float tip = base - FlameHeight * flicker;
     const float cy = FlameCentreY(c);
@@ -242,7 +258,8 @@ void PaintFlame(Image& cv, const Candle& c, float flicker) {
             // Halo: a soft warm light round the flame.
             const float hx = (fx - c.x) / Squeeze, hy = (fy - cy) * 0.8f;
             const float h2 = hx * hx + hy * hy;
-            p = p + halo * (0.45f * std::exp(-h2 / (2.0f * 11.0f * 11.0f)) + 0.12f * std::exp(-h2 / (2.0f * 26.0f * 26.0f)));
+            p = p + halo * (0.45f * std::exp(-h2 / (2.0f * 11.0f * 11.0f)) +
+                            0.12f * std::exp(-h2 / (2.0f * 26.0f * 26.0f)));
             // Flame: a teardrop, round at the wick and drawn to a point, leaning a little.
             const float t = (fy - tip) / (base - tip);  // 0 at the tip, 1 at the base
             if (t < -0.05f || t > 1.1f) continue;
@@ -251,18 +268,22 @@ void PaintFlame(Image& cv, const Candle& c, float flicker) {
             float half = FlameHalfWidth * std::pow(std::sin(3.14159265f * std::min(tc, 0.999f) * 0.5f + 0.0001f), 1.4f);
             if (tc > 0.7f) half *= std::sqrt(std::max(0.0f, 1.0f - std::pow((tc - 0.7f) / 0.32f, 2.0f)));
             const float d = std::fabs(fx - c.x - lean) / std::max(0.3f, half);  // 0 centre, 1 edge
-            const float body = (1.0f - SmoothStep(0.75f, 1.15f, d)) * SmoothStep(-0.05f, 0.04f, t) * (1.0f - SmoothStep(0.98f, 1.08f, t));
+            const float body = (1.0f - SmoothStep(0.75f, 1.15f, d)) * SmoothStep(-0.05f, 0.04f, t) *
+                               (1.0f - SmoothStep(0.98f, 1.08f, t));
             if (body <= 0) continue;
             // Hot white core low in the flame, yellow, orange at the edges; blue at the very root.
-            const float core = (1.0f - SmoothStep(0.0f, 0.55f, d)) * SmoothStep(0.3f, 0.75f, t) * (1.0f - SmoothStep(0.85f, 1.0f, t));
-            Rgba colour = MixWeighted(Rgba{1.0f, 0.52f, 0.12f}, Rgba{1.0f, 0.86f, 0.42f}, 1.0f - SmoothStep(0.3f, 1.0f, d));
+            const float core =
+                (1.0f - SmoothStep(0.0f, 0.55f, d)) * SmoothStep(0.3f, 0.75f, t) * (1.0f - SmoothStep(0.85f, 1.0f, t));
+            Rgba colour =
+                MixWeighted(Rgba{1.0f, 0.52f, 0.12f}, Rgba{1.0f, 0.86f, 0.42f}, 1.0f - SmoothStep(0.3f, 1.0f, d));
             colour = MixWeighted(colour, Rgba{1.0f, 0.98f, 0.88f}, core);
             colour = MixWeighted(colour, Rgba{0.35f, 0.35f, 0.7f}, SmoothStep(0.88f, 1.02f, t) * 0.6f);
             p = MixWeighted(p, colour, body);
         }
 }
 
-void PaintCaption(Image& cv, Lettering& l, int index) {
+void PaintCaption(Image& cv, Lettering& l, int index)
+{
     Mask ink(Side, Side);
     const bool ready = index == ProgressPictureCount - 1;
     l.SetSize(30, Squeeze);
@@ -272,7 +293,8 @@ void PaintCaption(Image& cv, Lettering& l, int index) {
     PaintMask(cv, ink, 1.0f, [&](int, int) { return colour; });
 }
 
-gfx::Image ToImage(const Image& cv) {
+gfx::Image ToImage(const Image& cv)
+{
     gfx::Image img;
     img.width = Side;
     img.height = Side;
@@ -295,7 +317,8 @@ gfx::Image ToImage(const Image& cv) {
 
 std::string ProgressPictureName(int index) { return "textures/Loading/loading" + std::to_string(index) + ".jpg"; }
 
-gfx::Image PaintProgressPicture(Lettering& lettering, int index) {
+gfx::Image PaintProgressPicture(Lettering& lettering, int index)
+{
     const int lit = std::clamp(index, 0, ProgressCandleCount);
     const auto candles = Candles();
     Image cv(Side, Side);
@@ -305,12 +328,14 @@ gfx::Image PaintProgressPicture(Lettering& lettering, int index) {
     PaintRule(cv);
     PaintLedge(cv, candles, lit);
     for (int i = 0; i < ProgressCandleCount; ++i) PaintCandle(cv, candles[static_cast<size_t>(i)], i < lit);
-    for (int i = 0; i < lit; ++i) PaintFlame(cv, candles[static_cast<size_t>(i)], 0.9f + 0.2f * Hash01(i, 0, Seed + 53));
+    for (int i = 0; i < lit; ++i)
+        PaintFlame(cv, candles[static_cast<size_t>(i)], 0.9f + 0.2f * Hash01(i, 0, Seed + 53));
     PaintCaption(cv, lettering, index);
     return ToImage(cv);
 }
 
-bool WriteProgressPictures(const std::string& outDir, std::string& error) {
+bool WriteProgressPictures(const std::string& outDir, std::string& error)
+{
     const FontChoice font = FindBlackletterFont();
     if (font.path.empty()) {
         error = "no font for the lettering: install the package fonts-gamaliel (or fonts-dejavu-core)";

@@ -22,13 +22,13 @@
 
 namespace makedata {
 
-constexpr int ProgressPictureCount = 9;    // loading0 .. loading8
-constexpr int ProgressPictureSide = 512;   // pixels, square
+constexpr int ProgressPictureCount = 9;   // loading0 .. loading8
+constexpr int ProgressPictureSide = 512;  // pixels, square
 constexpr int ProgressCandleCount = ProgressPictureCount - 1;
 
 // Picture regions in pixels (right and bottom exclusive), for callers that check the pictures.
-constexpr InkBox ProgressTitleBox{40, 50, 472, 230};     // where the title is lettered
-constexpr InkBox ProgressCandleBox{50, 300, 462, 450};   // the candles, their flames and the ledge
+constexpr InkBox ProgressTitleBox{40, 50, 472, 230};    // where the title is lettered
+constexpr InkBox ProgressCandleBox{50, 300, 462, 450};  // the candles, their flames and the ledge
 
 // The centre of candle `index` (0 .. ProgressCandleCount - 1, left to right) across the picture, pixels.
 float ProgressCandleCentreX(int index);

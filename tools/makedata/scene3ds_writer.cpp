@@ -14,20 +14,22 @@ constexpr std::size_t MaxCount = std::numeric_limits<word>::max();
 word ColorChunkId(ColorChunkKind kind)
 {
     switch (kind) {
-    case ColorChunkKind::Float: return Chunk_Color_Float;
-    case ColorChunkKind::Bytes24: return Chunk_Color_24;
-    case ColorChunkKind::LinearBytes24: return Chunk_Color_Linear24;
-    case ColorChunkKind::LinearFloat: return Chunk_Color_LinearFloat;
+    case ColorChunkKind::Float:
+        return Chunk_Color_Float;
+    case ColorChunkKind::Bytes24:
+        return Chunk_Color_24;
+    case ColorChunkKind::LinearBytes24:
+        return Chunk_Color_Linear24;
+    case ColorChunkKind::LinearFloat:
+        return Chunk_Color_LinearFloat;
     }
     return Chunk_Color_Float;
 }
 
 byte ColorByte(float v)
 {
-    if (!(v > 0.0f))
-        return 0;
-    if (v >= 1.0f)
-        return 255;
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
     return static_cast<byte>(std::lround(v * 255.0f));
 }
 
@@ -76,22 +78,18 @@ bool IsColorProperty(word chunk)
 
 bool IsPercentProperty(word chunk)
 {
-    return chunk == Chunk_Mat_Shininess || chunk == Chunk_Mat_ShininessStrength ||
-           chunk == Chunk_Mat_Transparency || chunk == Chunk_Mat_SelfIllumination;
+    return chunk == Chunk_Mat_Shininess || chunk == Chunk_Mat_ShininessStrength || chunk == Chunk_Mat_Transparency ||
+           chunk == Chunk_Mat_SelfIllumination;
 }
 
 bool IsMapProperty(word chunk)
 {
     for (word id : MapKindChunks)
-        if (chunk == id)
-            return true;
+        if (chunk == id) return true;
     return false;
 }
 
-bool ValidName(const std::string& name)
-{
-    return name.find('\0') == std::string::npos;
-}
+bool ValidName(const std::string& name) { return name.find('\0') == std::string::npos; }
 
 bool CheckMaterial(const Material3ds& m, std::string& error)
 {
@@ -144,16 +142,14 @@ bool CheckMesh(const std::string& name, const Mesh3ds& mesh, std::string& error)
 bool CheckScene(const Scene3ds& scene, std::string& error)
 {
     for (const Material3ds& m : scene.materials)
-        if (!CheckMaterial(m, error))
-            return false;
+        if (!CheckMaterial(m, error)) return false;
     for (const Object3ds& o : scene.objects) {
         if (!ValidName(o.name)) {
             error = "object name holds a zero byte";
             return false;
         }
         if (const Mesh3ds* mesh = std::get_if<Mesh3ds>(&o.body))
-            if (!CheckMesh(o.name, *mesh, error))
-                return false;
+            if (!CheckMesh(o.name, *mesh, error)) return false;
     }
     return true;
 }
@@ -190,8 +186,7 @@ void WriteMesh(ChunkWriter& w, const Mesh3ds& mesh)
 
     w.Begin(Chunk_Tri_Vertices);
     w.Word(static_cast<word>(mesh.vertices.size()));
-    for (const Vector3& v : mesh.vertices)
-        w.Vector(v);
+    for (const Vector3& v : mesh.vertices) w.Vector(v);
     w.End();
 
     if (!mesh.texCoords.empty()) {
@@ -226,14 +221,12 @@ void WriteMesh(ChunkWriter& w, const Mesh3ds& mesh)
             w.Begin(Chunk_Tri_FaceMaterial);
             w.String(fm.material);
             w.Word(static_cast<word>(fm.faces.size()));
-            for (word face : fm.faces)
-                w.Word(face);
+            for (word face : fm.faces) w.Word(face);
             w.End();
         }
         if (!mesh.smoothingGroups.empty()) {
             w.Begin(Chunk_Tri_SmoothingGroups);
-            for (dword group : mesh.smoothingGroups)
-                w.Dword(group);
+            for (dword group : mesh.smoothingGroups) w.Dword(group);
             w.End();
         }
         w.End();
@@ -306,19 +299,14 @@ void ChunkWriter::Begin(word id)
 
 void ChunkWriter::End()
 {
-    if (open.empty())
-        return;
+    if (open.empty()) return;
     const std::size_t start = open.back();
     open.pop_back();
     const dword length = static_cast<dword>(bytes.size() - start);
-    for (int i = 0; i < 4; ++i)
-        bytes[start + 2 + i] = static_cast<byte>(length >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[start + 2 + i] = static_cast<byte>(length >> (8 * i));
 }
 
-void ChunkWriter::Byte(byte value)
-{
-    bytes.push_back(value);
-}
+void ChunkWriter::Byte(byte value) { bytes.push_back(value); }
 
 void ChunkWriter::Word(word value)
 {
@@ -328,8 +316,7 @@ void ChunkWriter::Word(word value)
 
 void ChunkWriter::Dword(dword value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<byte>(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<byte>(value >> (8 * i)));
 }
 
 void ChunkWriter::Float(float value)
@@ -352,10 +339,7 @@ void ChunkWriter::String(const std::string& text)
     bytes.push_back(0);
 }
 
-void ChunkWriter::Raw(const std::vector<byte>& more)
-{
-    bytes.insert(bytes.end(), more.begin(), more.end());
-}
+void ChunkWriter::Raw(const std::vector<byte>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
 
 namespace {
 
@@ -385,7 +369,10 @@ Material3ds::Property PercentProperty(word chunk, const Percent3ds& value)
 
 Material3ds& Material3ds::Ambient(const Color3ds& c) { return AddProperty(*this, ColorProperty(Chunk_Mat_Ambient, c)); }
 Material3ds& Material3ds::Diffuse(const Color3ds& c) { return AddProperty(*this, ColorProperty(Chunk_Mat_Diffuse, c)); }
-Material3ds& Material3ds::Specular(const Color3ds& c) { return AddProperty(*this, ColorProperty(Chunk_Mat_Specular, c)); }
+Material3ds& Material3ds::Specular(const Color3ds& c)
+{
+    return AddProperty(*this, ColorProperty(Chunk_Mat_Specular, c));
+}
 
 Material3ds& Material3ds::Shininess(const Percent3ds& p)
 {
@@ -422,8 +409,7 @@ void Mesh3ds::SetMaterial(const std::string& material)
 {
     FaceMaterial3ds all;
     all.material = material;
-    for (std::size_t i = 0; i < faces.size(); ++i)
-        all.faces.push_back(static_cast<word>(i));
+    for (std::size_t i = 0; i < faces.size(); ++i) all.faces.push_back(static_cast<word>(i));
     faceMaterials.assign(1, all);
 }
 
@@ -461,8 +447,7 @@ Material3ds& Scene3ds::AddMaterial(const std::string& name)
 
 bool EncodeScene3ds(const Scene3ds& scene, std::vector<byte>& out, std::string& error)
 {
-    if (!CheckScene(scene, error))
-        return false;
+    if (!CheckScene(scene, error)) return false;
 
     ChunkWriter w;
     w.Begin(Chunk_Main);
@@ -474,8 +459,7 @@ bool EncodeScene3ds(const Scene3ds& scene, std::vector<byte>& out, std::string& 
     w.Begin(Chunk_MeshVersion);
     w.Dword(3);
     w.End();
-    for (const Material3ds& m : scene.materials)
-        WriteMaterial(w, m);
+    for (const Material3ds& m : scene.materials) WriteMaterial(w, m);
     w.Begin(Chunk_MasterScale);
     w.Float(scene.masterScale);
     w.End();
@@ -505,8 +489,7 @@ bool EncodeScene3ds(const Scene3ds& scene, std::vector<byte>& out, std::string& 
 bool WriteScene3dsFile(const Scene3ds& scene, const std::string& path, std::string& error)
 {
     std::vector<byte> bytes;
-    if (!EncodeScene3ds(scene, bytes, error))
-        return false;
+    if (!EncodeScene3ds(scene, bytes, error)) return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         error = "cannot create " + path;

@@ -43,7 +43,7 @@ public:
     void Word(word value);
     void Dword(dword value);
     void Float(float value);
-    void Vector(const Vector3& v);  // three floats x, y, z as given
+    void Vector(const Vector3& v);         // three floats x, y, z as given
     void String(const std::string& text);  // the characters and one zero byte
     void Raw(const std::vector<byte>& bytes);
 
@@ -51,14 +51,14 @@ public:
     const std::vector<byte>& Bytes() const { return bytes; }
 
 private:
-    std::vector<byte> bytes;         // everything written so far
-    std::vector<std::size_t> open;   // offsets of the headers of the open chunks
+    std::vector<byte> bytes;        // everything written so far
+    std::vector<std::size_t> open;  // offsets of the headers of the open chunks
 };
 
 enum class ColorChunkKind { Float, Bytes24, LinearBytes24, LinearFloat };
 
 struct Color3ds {
-    float r = 0.0f, g = 0.0f, b = 0.0f;        // 0 to 1; byte kinds round r·255 (clamped)
+    float r = 0.0f, g = 0.0f, b = 0.0f;  // 0 to 1; byte kinds round r·255 (clamped)
     ColorChunkKind kind = ColorChunkKind::Bytes24;
     bool linearCopy = false;  // also write the gamma-free copy after it, as modelling tools do
 };
@@ -69,10 +69,10 @@ struct Percent3ds {
 };
 
 struct TextureMap3ds {
-    int kind = 0;              // 0 texture, 1 second texture, 2 opacity, 3 self-illumination, 4 bump, 5 reflection
-    std::string fileName;      // as the material names it, relative to the texture folder
-    Percent3ds amount{1.0f};   // the map's strength
-    word tiling = 0;           // tiling flags sub-chunk written after the file name
+    int kind = 0;             // 0 texture, 1 second texture, 2 opacity, 3 self-illumination, 4 bump, 5 reflection
+    std::string fileName;     // as the material names it, relative to the texture folder
+    Percent3ds amount{1.0f};  // the map's strength
+    word tiling = 0;          // tiling flags sub-chunk written after the file name
 };
 
 struct Material3ds {
@@ -80,10 +80,10 @@ struct Material3ds {
 
     // One property chunk: a colour, a percentage or a map, by `chunk`.
     struct Property {
-        word chunk = 0;        // Chunk_Mat_* identifier
-        Color3ds color;        // for the colour chunks
-        Percent3ds percent;    // for the percentage chunks
-        TextureMap3ds map;     // for the map chunks
+        word chunk = 0;      // Chunk_Mat_* identifier
+        Color3ds color;      // for the colour chunks
+        Percent3ds percent;  // for the percentage chunks
+        TextureMap3ds map;   // for the map chunks
     };
     std::vector<Property> properties;  // written in this order after the name
 
@@ -103,24 +103,24 @@ struct Face3ds {
 };
 
 struct FaceMaterial3ds {
-    std::string material;      // material name
-    std::vector<word> faces;   // face numbers that use it
+    std::string material;     // material name
+    std::vector<word> faces;  // face numbers that use it
 };
 
 struct LocalFrame3ds {
     Vector3 xAxis{1.0f, 0.0f, 0.0f};  // rows as stored, file space
     Vector3 yAxis{0.0f, 1.0f, 0.0f};
     Vector3 zAxis{0.0f, 0.0f, 1.0f};
-    Vector3 origin;                    // the object's pivot, file space
+    Vector3 origin;  // the object's pivot, file space
 };
 
 struct Mesh3ds {
-    std::vector<Vector3> vertices;     // file space, world positions
+    std::vector<Vector3> vertices;  // file space, world positions
     std::vector<Face3ds> faces;
-    bool writeFaces = true;            // false: no face chunk at all, which makes a path
+    bool writeFaces = true;                      // false: no face chunk at all, which makes a path
     std::vector<FaceMaterial3ds> faceMaterials;  // inside the face chunk, in this order
     std::vector<dword> smoothingGroups;          // one per face when not empty
-    std::vector<Vector2> texCoords;    // as stored; written when not empty
+    std::vector<Vector2> texCoords;              // as stored; written when not empty
     std::optional<LocalFrame3ds> frame;
 
     // Every face uses the material (replacing earlier face materials).
@@ -128,15 +128,15 @@ struct Mesh3ds {
 };
 
 struct Spot3ds {
-    Vector3 target;        // file space
-    float hotspot = 30.0f; // degrees
-    float falloff = 45.0f; // degrees
+    Vector3 target;         // file space
+    float hotspot = 30.0f;  // degrees
+    float falloff = 45.0f;  // degrees
 };
 
 struct Light3ds {
-    Vector3 position;                  // file space
+    Vector3 position;  // file space
     Color3ds color{1.0f, 1.0f, 1.0f, ColorChunkKind::Float};
-    std::optional<Spot3ds> spot;       // a spot light when set
+    std::optional<Spot3ds> spot;  // a spot light when set
     bool attenuate = false;
     bool shadowed = false;
     std::optional<float> outerRange;
@@ -144,11 +144,11 @@ struct Light3ds {
 };
 
 struct Camera3ds {
-    Vector3 position;                 // file space
+    Vector3 position;  // file space
     Vector3 target{0.0f, 1.0f, 0.0f};
-    float bank = 0.0f;                // roll about the view direction
-    float lens = 50.0f;               // millimetres
-    std::optional<Vector2> ranges;    // near and far range
+    float bank = 0.0f;              // roll about the view direction
+    float lens = 50.0f;             // millimetres
+    std::optional<Vector2> ranges;  // near and far range
 };
 
 struct Object3ds {

@@ -61,7 +61,8 @@ Mesh3ds& SceneBuilder::AddMesh(const std::string& name, const Model& model, cons
         const ModelFace& f = model.faces[i];
         const int n = model.VertexCount();
         if (f.a < 0 || f.b < 0 || f.c < 0 || f.a >= n || f.b >= n || f.c >= n) {
-            problems_.push_back("mesh \"" + name + "\": face " + std::to_string(i) + " names a vertex it does not have");
+            problems_.push_back("mesh \"" + name + "\": face " + std::to_string(i) +
+                                " names a vertex it does not have");
             return mesh;
         }
         mesh.faces.push_back(FileFace(static_cast<word>(f.a), static_cast<word>(f.b), static_cast<word>(f.c)));
@@ -89,8 +90,8 @@ Mesh3ds& SceneBuilder::AddMesh(const std::string& name, const Model& model, cons
     return mesh;
 }
 
-Mesh3ds& SceneBuilder::AddLocalMesh(const std::string& name, const Model& local, const std::vector<std::string>& materials,
-                                    const MeshFrame& frame)
+Mesh3ds& SceneBuilder::AddLocalMesh(const std::string& name, const Model& local,
+                                    const std::vector<std::string>& materials, const MeshFrame& frame)
 {
     Model world;
     world.Append(local, FrameMatrix(frame.xAxis, frame.yAxis, frame.zAxis, frame.origin));
@@ -106,7 +107,8 @@ Mesh3ds& SceneBuilder::AddPath(const std::string& name, const std::vector<Vector
     return scene_.AddPath(name, file);
 }
 
-Camera3ds& SceneBuilder::AddCamera(const std::string& name, const Vector3& position, const Vector3& target, float lensMm)
+Camera3ds& SceneBuilder::AddCamera(const std::string& name, const Vector3& position, const Vector3& target,
+                                   float lensMm)
 {
     Camera3ds& c = scene_.AddCamera(name);
     c.position = FileVector(position);

@@ -39,9 +39,14 @@ struct Rgb3 {
 struct MaterialSpec {
     MaterialSpec() = default;
     explicit MaterialSpec(std::string materialName, Rgb3 diffuseColor = {0.7f, 0.7f, 0.7f})
-        : name(std::move(materialName)), diffuse(diffuseColor) {}
+        : name(std::move(materialName)), diffuse(diffuseColor)
+    {}
     // Chainable setters for the common cases.
-    MaterialSpec& Texture(const std::string& file) { texture = file; return *this; }
+    MaterialSpec& Texture(const std::string& file)
+    {
+        texture = file;
+        return *this;
+    }
     MaterialSpec& Shiny(const Rgb3& color, int exponent, float strength = 1.0f)
     {
         specular = color;
@@ -49,20 +54,32 @@ struct MaterialSpec {
         specularStrength = strength;
         return *this;
     }
-    MaterialSpec& Glowing(float amount) { selfIllumination = amount; return *this; }
-    MaterialSpec& SeeThrough(float amount) { transparency = amount; return *this; }
-    MaterialSpec& Ambient(const Rgb3& color) { ambient = color; return *this; }
+    MaterialSpec& Glowing(float amount)
+    {
+        selfIllumination = amount;
+        return *this;
+    }
+    MaterialSpec& SeeThrough(float amount)
+    {
+        transparency = amount;
+        return *this;
+    }
+    MaterialSpec& Ambient(const Rgb3& color)
+    {
+        ambient = color;
+        return *this;
+    }
 
     std::string name;
     Rgb3 diffuse{0.7f, 0.7f, 0.7f};
     Rgb3 ambient{-1.0f, -1.0f, -1.0f};  // negative: the same as diffuse
     Rgb3 specular{0.0f, 0.0f, 0.0f};
-    int power = 0;                      // specular exponent 0..100; 0 switches specular off
-    float specularStrength = 1.0f;      // scales the specular colour
-    float transparency = 0.0f;          // 0 opaque .. 1 clear
-    float selfIllumination = 0.0f;      // 0..1, emissive grey
-    std::string texture;                // texture map, relative to data/textures/ ("" none)
-    std::string texture2;               // second texture map
+    int power = 0;                  // specular exponent 0..100; 0 switches specular off
+    float specularStrength = 1.0f;  // scales the specular colour
+    float transparency = 0.0f;      // 0 opaque .. 1 clear
+    float selfIllumination = 0.0f;  // 0..1, emissive grey
+    std::string texture;            // texture map, relative to data/textures/ ("" none)
+    std::string texture2;           // second texture map
     std::string opacityMap;
     std::string selfIlluminationMap;
     std::string bumpMap;
@@ -72,7 +89,7 @@ struct MaterialSpec {
 };
 
 // The loader's field of view for a lens in millimetres, and the lens for a field of view.
-float CameraFovForLens(float lensMm);   // radians
+float CameraFovForLens(float lensMm);      // radians
 float CameraLensForFov(float fovRadians);  // millimetres
 
 // Where a mesh's pivot is and how it is turned, all in Y-up terms. The axes must be a rotation

@@ -17,11 +17,13 @@ uint8_t VolumeColumn(int volume) { return static_cast<uint8_t>(0x10 + std::clamp
 
 }  // namespace
 
-Score::Score(int channels) : channels_(channels), pan_(static_cast<size_t>(channels), 128) {
+Score::Score(int channels) : channels_(channels), pan_(static_cast<size_t>(channels), 128)
+{
     VORN_ASSERT(channels >= 1 && channels <= kXmMaxChannels);
 }
 
-int Score::AddSection(const std::string& name, int bpm, int rows) {
+int Score::AddSection(const std::string& name, int bpm, int rows)
+{
     VORN_ASSERT(rows >= 1 && bpm >= 32 && bpm <= 255);
     const int first = Rows();
     sections_.push_back({name, first, rows, bpm});
@@ -29,7 +31,8 @@ int Score::AddSection(const std::string& name, int bpm, int rows) {
     return first;
 }
 
-double Score::RowStartSeconds(int row) const {
+double Score::RowStartSeconds(int row) const
+{
     double t = 0.0;
     for (const ScoreSection& s : sections_) {
         const int n = std::clamp(row - s.firstRow, 0, s.rows);
@@ -38,17 +41,20 @@ double Score::RowStartSeconds(int row) const {
     return t;
 }
 
-XmCell& Score::At(int row, int channel) {
+XmCell& Score::At(int row, int channel)
+{
     VORN_ASSERT(row >= 0 && row < Rows() && channel >= 0 && channel < channels_);
     return cells_[static_cast<size_t>(row) * channels_ + channel];
 }
 
-const XmCell& Score::At(int row, int channel) const {
+const XmCell& Score::At(int row, int channel) const
+{
     VORN_ASSERT(row >= 0 && row < Rows() && channel >= 0 && channel < channels_);
     return cells_[static_cast<size_t>(row) * channels_ + channel];
 }
 
-void Score::Note(int row, int channel, int note, int instrument, int volume) {
+void Score::Note(int row, int channel, int note, int instrument, int volume)
+{
     VORN_ASSERT(note >= 1 && note <= 96 && instrument >= 1 && instrument <= 128);
     XmCell& c = At(row, channel);
     c.note = static_cast<uint8_t>(note);
@@ -56,29 +62,34 @@ void Score::Note(int row, int channel, int note, int instrument, int volume) {
     c.volume = VolumeColumn(static_cast<int>(std::lround(volume * gain_)));
 }
 
-void Score::Note(int row, int channel, const char* noteName, int instrument, int volume) {
+void Score::Note(int row, int channel, const char* noteName, int instrument, int volume)
+{
     const int note = XmNote(noteName);
     VORN_ASSERT(note >= 1 && note <= 96);
     Note(row, channel, note, instrument, volume);
 }
 
-void Score::Off(int row, int channel) {
+void Score::Off(int row, int channel)
+{
     XmCell& c = At(row, channel);
     c = XmCell{};
     c.note = kXmKeyOff;
 }
 
-void Score::AllOff(int row) {
+void Score::AllOff(int row)
+{
     for (int ch = 0; ch < channels_; ++ch) Off(row, ch);
 }
 
-void Score::Effect(int row, int channel, int effect, int param) {
+void Score::Effect(int row, int channel, int effect, int param)
+{
     XmCell& c = At(row, channel);
     c.effect = static_cast<uint8_t>(effect);
     c.param = static_cast<uint8_t>(param);
 }
 
-int Score::Line(int row, int channel, int step, int instrument, int volume, const std::string& text) {
+int Score::Line(int row, int channel, int step, int instrument, int volume, const std::string& text)
+{
     std::istringstream in(text);
     std::string token;
     while (in >> token) {
@@ -93,17 +104,22 @@ int Score::Line(int row, int channel, int step, int instrument, int volume, cons
     return row;
 }
 
-void Score::Hits(int row, int length, int channel, int note, int instrument, int volume, const std::string& figure) {
+void Score::Hits(int row, int length, int channel, int note, int instrument, int volume, const std::string& figure)
+{
     VORN_ASSERT(!figure.empty());
     for (int i = 0; i < length; ++i) {
         const char c = figure[static_cast<size_t>(i) % figure.size()];
-        if (c == 'X') Note(row + i, channel, note, instrument, 64);
-        else if (c == 'x') Note(row + i, channel, note, instrument, volume);
-        else if (c == 'o') Note(row + i, channel, note, instrument, volume / 2);
+        if (c == 'X')
+            Note(row + i, channel, note, instrument, 64);
+        else if (c == 'x')
+            Note(row + i, channel, note, instrument, volume);
+        else if (c == 'o')
+            Note(row + i, channel, note, instrument, volume / 2);
     }
 }
 
-void Score::Echo(int from, int to, int delayRows, double volumeScale, int firstRow, int endRow) {
+void Score::Echo(int from, int to, int delayRows, double volumeScale, int firstRow, int endRow)
+{
     VORN_ASSERT(delayRows >= 1 && firstRow >= 0 && endRow <= Rows());
     for (int row = firstRow; row + delayRows < endRow; ++row) {
         const XmCell& c = At(row, from);
@@ -117,12 +133,14 @@ void Score::Echo(int from, int to, int delayRows, double volumeScale, int firstR
     }
 }
 
-void Score::SetPan(int channel, int pan) {
+void Score::SetPan(int channel, int pan)
+{
     VORN_ASSERT(channel >= 0 && channel < channels_ && pan >= 0 && pan <= 255);
     pan_[static_cast<size_t>(channel)] = pan;
 }
 
-void Score::ToModule(XmModule& module) const {
+void Score::ToModule(XmModule& module) const
+{
     VORN_ASSERT(!sections_.empty());
     module.channels = channels_;
     module.defaultSpeed = kSpeed;

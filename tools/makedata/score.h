@@ -27,9 +27,9 @@ namespace makedata {
 
 struct ScoreSection {
     std::string name;
-    int firstRow = 0;   // row of the whole song where the section begins
-    int rows = 0;       // length in rows
-    int bpm = 125;      // tick rate for the whole section (speed is always kScoreSpeed)
+    int firstRow = 0;  // row of the whole song where the section begins
+    int rows = 0;      // length in rows
+    int bpm = 125;     // tick rate for the whole section (speed is always kScoreSpeed)
 };
 
 class Score {

@@ -28,9 +28,9 @@ enum Channel : int {
     kStrings2,
     kLead,
     kBell,
-    kFx,      // wind, then the guitars
+    kFx,  // wind, then the guitars
     kTimp,
-    kArp,     // harpsichord
+    kArp,  // harpsichord
     kLeadEcho,
     kArpEcho,
     kChannelCount
@@ -59,7 +59,8 @@ constexpr Chord kChords[] = {
     {"Eb", {"D#3", "G-3", "A#3"}, {"A#3", "D#4", "G-4"}, {"G-4", "A#4"}, "D#2", "D#2", {"D#4", "G-4", "A#4", "D#5"}},
 };
 
-const Chord& ChordNamed(const char* name) {
+const Chord& ChordNamed(const char* name)
+{
     for (const Chord& c : kChords) {
         if (std::strcmp(c.name, name) == 0) return c;
     }
@@ -74,30 +75,36 @@ class Band {
 public:
     explicit Band(Score& score) : s_(score) {}
 
-    void Organ(int row, const Chord& c, int volume) {
+    void Organ(int row, const Chord& c, int volume)
+    {
         if (Tied(organ_, c)) return;
         s_.Note(row, kOrgan1, c.organ[0], kInsOrgan, volume);
         s_.Note(row, kOrgan2, c.organ[1], kInsOrgan, volume);
         s_.Note(row, kOrgan3, c.organ[2], kInsOrgan, volume);
     }
-    void Choir(int row, const Chord& c, int volume) {
+    void Choir(int row, const Chord& c, int volume)
+    {
         if (Tied(choir_, c)) return;
         s_.Note(row, kChoir1, c.choir[0], kInsChoir, volume);
         s_.Note(row, kChoir2, c.choir[1], kInsChoir, volume);
         s_.Note(row, kChoir3, c.choir[2], kInsChoir, volume);
     }
-    void Strings(int row, const Chord& c, int volume) {
+    void Strings(int row, const Chord& c, int volume)
+    {
         if (Tied(strings_, c)) return;
         s_.Note(row, kStrings1, c.strings[0], kInsStrings, volume);
         s_.Note(row, kStrings2, c.strings[1], kInsStrings, volume);
     }
     void Bass(int row, const Chord& c, int volume) { s_.Note(row, kBass, c.bass, kInsBass, volume); }
     // Harpsichord: the broken chord up and down, one note every `step` rows over `rows` rows.
-    void Arpeggio(int row, int rows, int step, const Chord& c, int volume) {
+    void Arpeggio(int row, int rows, int step, const Chord& c, int volume)
+    {
         static const int kShape[8] = {0, 1, 2, 3, 2, 1, 2, 1};
-        for (int i = 0; i * step < rows; ++i) s_.Note(row + i * step, kArp, c.arp[kShape[i % 8]], kInsHarpsichord, volume);
+        for (int i = 0; i * step < rows; ++i)
+            s_.Note(row + i * step, kArp, c.arp[kShape[i % 8]], kInsHarpsichord, volume);
     }
-    void Release(int row, std::initializer_list<int> channels) {
+    void Release(int row, std::initializer_list<int> channels)
+    {
         for (int ch : channels) {
             s_.Off(row, ch);
             if (ch >= kOrgan1 && ch <= kOrgan3) organ_ = nullptr;
@@ -105,13 +112,15 @@ public:
             if (ch == kStrings1 || ch == kStrings2) strings_ = nullptr;
         }
     }
-    void ReleaseAll(int row) {
+    void ReleaseAll(int row)
+    {
         s_.AllOff(row);
         organ_ = choir_ = strings_ = nullptr;
     }
 
 private:
-    static bool Tied(const Chord*& held, const Chord& c) {
+    static bool Tied(const Chord*& held, const Chord& c)
+    {
         const bool same = held == &c;
         held = &c;
         return same;
@@ -123,7 +132,8 @@ private:
 };
 
 // A chord progression: names separated by spaces, one a bar (or `rowsEach` rows).
-std::vector<const Chord*> Progression(const char* text) {
+std::vector<const Chord*> Progression(const char* text)
+{
     std::vector<const Chord*> out;
     std::string token;
     for (const char* p = text;; ++p) {
@@ -138,7 +148,8 @@ std::vector<const Chord*> Progression(const char* text) {
     return out;
 }
 
-void Intro(Score& s, Band& band) {
+void Intro(Score& s, Band& band)
+{
     // 11 s at 120 BPM: 88 rows of 0.125 s. The organ rises chord by chord toward the dominant,
     // a bell tolls every two seconds, the choir enters at 5 s, the timpani roll from 9 s.
     const int r0 = s.AddSection("intro", 120, 88);
@@ -170,7 +181,8 @@ constexpr const char* kThemeB =
     "G-5 . . . . . A#5 . | A-5 . . . F-5 . D-5 . | F-5 . . . D-5 . A#4 . | C-5 . . . . . ^ . | "
     "D-5 . . . G-5 . A#5 . | A-5 . . . F-5 . A-5 . | G-5 . . . D#5 . A#4 . | C#5 . . . E-5 . A-5 .";
 
-void Hall(Score& s, Band& band) {
+void Hall(Score& s, Band& band)
+{
     // 75 s at 96 BPM: 480 rows of 0.15625 s, thirty bars of 2.5 s.
     const int r0 = s.AddSection("hall", 96, 30 * kBar);
     // Bars 1-4: the organ chorale over the bass; the choir joins in bar 3.
@@ -230,7 +242,8 @@ void Hall(Score& s, Band& band) {
     for (int i = 0; i < kBar; i += 2) s.Note(hold + kBar + i, kTimp, "D-2", kInsTimpani, 30 + 2 * i);
 }
 
-void Graveyard(Score& s, Band& band) {
+void Graveyard(Score& s, Band& band)
+{
     // 40 s at 96 BPM: 256 rows, sixteen bars. Sparse and cold.
     const int r0 = s.AddSection("graveyard", 96, 16 * kBar);
     band.Release(r0, {kOrgan1, kOrgan2, kOrgan3, kChoir1, kChoir2, kChoir3, kStrings1, kStrings2, kHat, kSnare});
@@ -255,7 +268,8 @@ constexpr const char* kTunnelTheme =
     "D-5 . A-4 . D-5 . F-5 . | E-5 . D-5 . C-5 . A-4 . | A#4 . . . F-5 . D-5 . | C-5 . . . E-5 . G-5 . | "
     "A-5 . . . F-5 . D-5 . | E-5 . F-5 . E-5 . D-5 . | D-5 . . . A#4 . F-4 . | A-4 . C#5 . E-5 . A-5 .";
 
-void Tunnel(Score& s, Band& band) {
+void Tunnel(Score& s, Band& band)
+{
     // 30 s at 128 BPM: 256 rows of 0.1171875 s, sixteen bars. Driving eighths in the bass,
     // four on the floor, organ stabs on the off-beats, the choir and violins in the second half.
     const int r0 = s.AddSection("tunnel", 128, 16 * kBar);
@@ -291,7 +305,8 @@ constexpr const char* kHellTheme =
     "D-5 . . . . . . . | F-5 . . . E-5 . D-5 . | F-5 . . . . . . . | E-5 . . . C#5 . . . | "
     "D-5 . . . . . . . | A#4 . . . C-5 . D-5 . | C#5 . . . . . . . | E-5 . . . A-4 . . .";
 
-void Hell(Score& s, Band& band) {
+void Hell(Score& s, Band& band)
+{
     // 40 s at 120 BPM: 320 rows of 0.125 s, twenty bars. Everything at once: guitars chugging in
     // eighths, a double kick in sixteenths, the full choir and organ, bells every other bar.
     const int r0 = s.AddSection("hell", 120, 20 * kBar);
@@ -315,11 +330,13 @@ void Hell(Score& s, Band& band) {
     s.Hits(r0, 20 * kBar, kHat, XmNote("C-4"), kInsHihat, 26, "x.x.x.x.x.x.x.x.");
     s.Line(r0, kLead, 2, kInsSoloStrings, 50, kHellTheme);
     s.Line(r0 + 8 * kBar, kLead, 2, kInsSoloStrings, 52, kHellTheme);
-    s.Line(r0 + 16 * kBar, kLead, 2, kInsSoloStrings, 52, "D-5 . . . . . . . | F-5 . . . . . . . | G-5 . . . . . . . | A-5 . . . . . . .");
+    s.Line(r0 + 16 * kBar, kLead, 2, kInsSoloStrings, 52,
+           "D-5 . . . . . . . | F-5 . . . . . . . | G-5 . . . . . . . | A-5 . . . . . . .");
     for (int i = 0; i < kBar; i += 2) s.Note(r0 + 19 * kBar + i, kTimp, "D-2", kInsTimpani, 34 + 2 * i);
 }
 
-void Candle(Score& s, Band& band) {
+void Candle(Score& s, Band& band)
+{
     // 12 s at 80 BPM: 64 rows of 0.1875 s, four bars. Everything else stops; a harpsichord and a
     // soft string pad, one quiet bell.
     const int r0 = s.AddSection("candle", 80, 4 * kBar);
@@ -334,7 +351,8 @@ void Candle(Score& s, Band& band) {
     }
 }
 
-void Finale(Score& s, Band& band) {
+void Finale(Score& s, Band& band)
+{
     // 4.5 s at 80 BPM: 24 rows. The last D-minor chord with everything, released after 1.875 s
     // so it has died away when the song ends.
     const int r0 = s.AddSection("finale", 80, 24);
@@ -354,7 +372,8 @@ void Finale(Score& s, Band& band) {
 
 }  // namespace
 
-std::vector<XmInstrument> GothInstruments() {
+std::vector<XmInstrument> GothInstruments()
+{
     std::vector<XmInstrument> v;
     v.push_back(SynthOrgan());
     v.push_back(SynthChoir());
@@ -374,9 +393,11 @@ std::vector<XmInstrument> GothInstruments() {
     return v;
 }
 
-GothSong ComposeGothSong() {
+GothSong ComposeGothSong()
+{
     Score s(kChannelCount);
-    static const int kPan[kChannelCount] = {128, 144, 172, 104, 128, 72, 128, 184, 56, 128, 200, 92, 164, 112, 112, 148, 128, 92, 184, 176};
+    static const int kPan[kChannelCount] = {128, 144, 172, 104, 128, 72,  128, 184, 56,  128,
+                                            200, 92,  164, 112, 112, 148, 128, 92,  184, 176};
     for (int ch = 0; ch < kChannelCount; ++ch) s.SetPan(ch, kPan[ch]);
     // Headroom: players mix at different levels (xmp louder than libopenmpt); keep both clear of clipping.
     s.SetGain(0.88);
@@ -406,7 +427,8 @@ GothSong ComposeGothSong() {
     return song;
 }
 
-bool WriteGothSong(const std::string& outDir, std::string& error) {
+bool WriteGothSong(const std::string& outDir, std::string& error)
+{
     const GothSong song = ComposeGothSong();
     std::vector<uint8_t> bytes;
     if (!WriteXm(song.module, bytes, error)) return false;

@@ -19,7 +19,8 @@ class Noise {
 public:
     explicit Noise(uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
     // Uniform in [-1, 1).
-    double Next() {
+    double Next()
+    {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
         state_ ^= state_ << 5;
@@ -32,15 +33,16 @@ private:
 };
 
 struct Partial {
-    double hz;       // frequency
-    double amp;      // starting amplitude
-    double phase;    // radians
-    double decayS;   // seconds to fall to 1/e; 0 = steady
+    double hz;      // frequency
+    double amp;     // starting amplitude
+    double phase;   // radians
+    double decayS;  // seconds to fall to 1/e; 0 = steady
 };
 
 // Adds the partials to `out` from sample `start` on, each one a rotating phasor (one complex
 // multiply a sample instead of a sine).
-void AddPartials(Wave& out, double rate, const std::vector<Partial>& partials, size_t start = 0) {
+void AddPartials(Wave& out, double rate, const std::vector<Partial>& partials, size_t start = 0)
+{
     for (const Partial& p : partials) {
         if (p.hz <= 0.0 || p.hz >= rate * 0.5) continue;
         const double w = 2.0 * std::numbers::pi * p.hz / rate;
@@ -58,7 +60,8 @@ void AddPartials(Wave& out, double rate, const std::vector<Partial>& partials, s
 
 // A harmonic tone: harmonics of f0 with amplitudes amp(k), random fixed phases.
 template <typename AmpFn>
-void AddHarmonics(Wave& out, double rate, double f0, double maxHz, Noise& noise, AmpFn amp) {
+void AddHarmonics(Wave& out, double rate, double f0, double maxHz, Noise& noise, AmpFn amp)
+{
     std::vector<Partial> ps;
     for (int k = 1; k * f0 < std::min(maxHz, rate * 0.45); ++k) {
         const double a = amp(k);
@@ -74,7 +77,8 @@ public:
     static Biquad HighPass(double rate, double hz, double q) { return Make(rate, hz, q, 1); }
     static Biquad BandPass(double rate, double hz, double q) { return Make(rate, hz, q, 2); }
 
-    double Run(double x) {
+    double Run(double x)
+    {
         const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
         x2_ = x1_;
         x1_ = x;
@@ -83,28 +87,45 @@ public:
         return y;
     }
     // Takes another filter's coefficients and keeps this one's state, so a filter can be swept.
-    void Retune(const Biquad& o) {
-        b0_ = o.b0_; b1_ = o.b1_; b2_ = o.b2_; a1_ = o.a1_; a2_ = o.a2_;
+    void Retune(const Biquad& o)
+    {
+        b0_ = o.b0_;
+        b1_ = o.b1_;
+        b2_ = o.b2_;
+        a1_ = o.a1_;
+        a2_ = o.a2_;
     }
-    void RunAll(Wave& w) {
+    void RunAll(Wave& w)
+    {
         for (double& v : w) v = Run(v);
     }
 
 private:
-    static Biquad Make(double rate, double hz, double q, int kind) {
+    static Biquad Make(double rate, double hz, double q, int kind)
+    {
         const double w0 = 2.0 * std::numbers::pi * hz / rate, c = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
         const double a0 = 1.0 + alpha;
         Biquad f;
         if (kind == 0) {
-            f.b0_ = (1.0 - c) / 2.0; f.b1_ = 1.0 - c; f.b2_ = (1.0 - c) / 2.0;
+            f.b0_ = (1.0 - c) / 2.0;
+            f.b1_ = 1.0 - c;
+            f.b2_ = (1.0 - c) / 2.0;
         } else if (kind == 1) {
-            f.b0_ = (1.0 + c) / 2.0; f.b1_ = -(1.0 + c); f.b2_ = (1.0 + c) / 2.0;
+            f.b0_ = (1.0 + c) / 2.0;
+            f.b1_ = -(1.0 + c);
+            f.b2_ = (1.0 + c) / 2.0;
         } else {
-            f.b0_ = alpha; f.b1_ = 0.0; f.b2_ = -alpha;
+            f.b0_ = alpha;
+            f.b1_ = 0.0;
+            f.b2_ = -alpha;
         }
         f.a1_ = -2.0 * c;
         f.a2_ = 1.0 - alpha;
-        f.b0_ /= a0; f.b1_ /= a0; f.b2_ /= a0; f.a1_ /= a0; f.a2_ /= a0;
+        f.b0_ /= a0;
+        f.b1_ /= a0;
+        f.b2_ /= a0;
+        f.a1_ /= a0;
+        f.a2_ /= a0;
         return f;
     }
     double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
@@ -112,7 +133,8 @@ private:
 };
 
 // Scales to the given peak of full scale and converts to 16 bits.
-std::vector<int16_t> ToPcm(const Wave& w, double peak = 0.9) {
+std::vector<int16_t> ToPcm(const Wave& w, double peak = 0.9)
+{
     double m = 1e-12;
     for (double v : w) m = std::max(m, std::abs(v));
     const double g = peak * 32767.0 / m;
@@ -124,14 +146,16 @@ std::vector<int16_t> ToPcm(const Wave& w, double peak = 0.9) {
 }
 
 // A short fade at the end of a one-shot so it stops on zero.
-void FadeTail(Wave& w, double rate, double seconds) {
+void FadeTail(Wave& w, double rate, double seconds)
+{
     const size_t n = std::min(w.size(), static_cast<size_t>(seconds * rate));
     for (size_t i = 0; i < n; ++i) w[w.size() - 1 - i] *= static_cast<double>(i) / n;
 }
 
 // Takes the second of two periods of a filtered periodic signal: by then the filter has settled,
 // so the kept part repeats seamlessly.
-Wave SecondPeriod(const Wave& twoPeriods) {
+Wave SecondPeriod(const Wave& twoPeriods)
+{
     const size_t l = twoPeriods.size() / 2;
     return Wave(twoPeriods.begin() + static_cast<std::ptrdiff_t>(l), twoPeriods.end());
 }
@@ -139,7 +163,8 @@ Wave SecondPeriod(const Wave& twoPeriods) {
 // A small stone room baked into a one-shot: four damped feedback combs in parallel, then two
 // all-passes (the classic Schroeder arrangement), mixed under the dry sound. The sample grows by
 // `tailS` seconds so the reverberation can die away inside it.
-void AddRoom(Wave& w, double rate, double decayS, double wet, double tailS) {
+void AddRoom(Wave& w, double rate, double decayS, double wet, double tailS)
+{
     const size_t dryLength = w.size();
     w.resize(dryLength + static_cast<size_t>(tailS * rate), 0.0);
     const double scale = rate / 44100.0;
@@ -172,7 +197,8 @@ void AddRoom(Wave& w, double rate, double decayS, double wet, double tailS) {
     for (size_t i = 0; i < w.size(); ++i) w[i] += wet * out[i];
 }
 
-XmEnvelope Envelope(std::initializer_list<XmEnvelopePoint> points, int sustain) {
+XmEnvelope Envelope(std::initializer_list<XmEnvelopePoint> points, int sustain)
+{
     XmEnvelope e;
     e.points = points;
     e.sustainPoint = sustain;
@@ -188,7 +214,8 @@ struct SampleRecipe {
     uint8_t volume = 64;
 };
 
-XmInstrument Instrument(const SampleRecipe& recipe, const Wave& wave, double peak = 0.9) {
+XmInstrument Instrument(const SampleRecipe& recipe, const Wave& wave, double peak = 0.9)
+{
     XmSample s;
     s.name = recipe.name;
     s.data = ToPcm(wave, peak);
@@ -206,7 +233,8 @@ XmInstrument Instrument(const SampleRecipe& recipe, const Wave& wave, double pea
 
 }  // namespace
 
-XmInstrument SynthOrgan() {
+XmInstrument SynthOrgan()
+{
     // Principal, octave and mixture ranks on C3, plus a quieter celeste rank half a hertz sharp:
     // the two beat slowly, as a swell organ does. Two-second loop: every partial is a multiple of 0.5 Hz.
     const double f0 = 131.0, rate = TunedSampleRate(22050.0, f0);
@@ -222,7 +250,8 @@ XmInstrument SynthOrgan() {
     return ins;
 }
 
-XmInstrument SynthChoir() {
+XmInstrument SynthChoir()
+{
     // Five singers around D3 (146..148 Hz, a few cents apart), each a glottal buzz whose harmonics
     // are weighted by the formants of an open "ah", plus a breath of high noise partials.
     const double f0 = 147.0, rate = TunedSampleRate(22050.0, f0);
@@ -230,7 +259,9 @@ XmInstrument SynthChoir() {
     Wave w(loop, 0.0);
     Noise noise(23);
     auto formants = [](double hz) {
-        struct F { double centre, gain, width; };
+        struct F {
+            double centre, gain, width;
+        };
         static const F kAh[4] = {{750, 1.0, 130}, {1150, 0.55, 150}, {2600, 0.22, 220}, {3300, 0.12, 280}};
         double g = 0.015;
         for (const F& f : kAh) {
@@ -259,7 +290,8 @@ XmInstrument SynthChoir() {
     return ins;
 }
 
-XmInstrument SynthStrings() {
+XmInstrument SynthStrings()
+{
     // Seven bowed saws around A2 spread over +-1.5 Hz, rolled off above 2.5 kHz.
     const double f0 = 110.0, rate = TunedSampleRate(22050.0, f0);
     const size_t loop = static_cast<size_t>(2.0 * rate);  // two seconds
@@ -281,7 +313,8 @@ XmInstrument SynthStrings() {
     return ins;
 }
 
-XmInstrument SynthSoloStrings() {
+XmInstrument SynthSoloStrings()
+{
     // Three violins on A4 a few cents apart, a brighter saw than the pad, and a livelier vibrato.
     const double f0 = 440.0, rate = TunedSampleRate(22050.0, f0);
     const size_t loop = static_cast<size_t>(2.0 * rate);  // two seconds
@@ -304,7 +337,8 @@ XmInstrument SynthSoloStrings() {
     return ins;
 }
 
-XmInstrument SynthBass() {
+XmInstrument SynthBass()
+{
     // A1: a round sustained tone (1/k harmonics under a 600 Hz roll-off) with a brighter first
     // fifth of a second whose extra harmonics fall exactly to zero where the loop begins.
     const double f0 = 55.0, rate = TunedSampleRate(22050.0, f0);
@@ -326,13 +360,15 @@ XmInstrument SynthBass() {
             w[i] += a * std::sin(w0 * static_cast<double>(i) + phases[k]);
         }
     }
-    XmInstrument ins = Instrument({"bass", rate, f0, static_cast<uint32_t>(attack), static_cast<uint32_t>(loop), 64}, w);
+    XmInstrument ins =
+        Instrument({"bass", rate, f0, static_cast<uint32_t>(attack), static_cast<uint32_t>(loop), 64}, w);
     ins.volumeEnvelope = Envelope({{0, 64}, {10, 46}, {16, 0}}, 1);
     ins.fadeout = 2000;
     return ins;
 }
 
-XmInstrument SynthHeavyGuitar() {
+XmInstrument SynthHeavyGuitar()
+{
     // Root, fifth and octave on E2 (82, 123, 164 Hz: an exact 3:2), two slightly detuned strings
     // each, driven hard into a soft clipper and voiced by a low and a high pass.
     const double f0 = 82.0, rate = TunedSampleRate(22050.0, f0);
@@ -354,7 +390,8 @@ XmInstrument SynthHeavyGuitar() {
     return ins;
 }
 
-XmInstrument SynthKick() {
+XmInstrument SynthKick()
+{
     // A sine falling from 170 Hz to 48 Hz in a few tens of milliseconds, a click on top, soft-clipped.
     const double rate = 22050.0;
     Wave w(static_cast<size_t>(0.5 * rate));
@@ -371,7 +408,8 @@ XmInstrument SynthKick() {
     return Instrument({"kick", rate, kMiddleC}, w);
 }
 
-XmInstrument SynthSnare() {
+XmInstrument SynthSnare()
+{
     // Two drum-head tones and a band of noise for the wires, in a small stone room.
     const double rate = 44100.0;
     Wave w(static_cast<size_t>(0.45 * rate));
@@ -389,7 +427,8 @@ XmInstrument SynthSnare() {
     return Instrument({"snare", rate, kMiddleC}, w);
 }
 
-XmInstrument SynthHihat() {
+XmInstrument SynthHihat()
+{
     // Six inharmonic square waves and noise, high-passed to a metallic hiss, decaying fast.
     const double rate = 44100.0;
     Wave w(static_cast<size_t>(0.15 * rate));
@@ -406,7 +445,8 @@ XmInstrument SynthHihat() {
     return Instrument({"hihat", rate, kMiddleC}, w);
 }
 
-XmInstrument SynthCrash() {
+XmInstrument SynthCrash()
+{
     // Bright noise and a cloud of high inharmonic partials, ringing for two seconds.
     const double rate = 44100.0;
     Wave w(static_cast<size_t>(2.4 * rate), 0.0);
@@ -414,8 +454,8 @@ XmInstrument SynthCrash() {
     Biquad hp = Biquad::HighPass(rate, 4000.0, 0.7);
     for (size_t i = 0; i < w.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        w[i] = hp.Run(noise.Next()) * (0.7 * std::exp(-t / 0.55) + 0.3 * std::exp(-t / 0.08)) *
-               std::min(1.0, t / 0.002);
+        w[i] =
+            hp.Run(noise.Next()) * (0.7 * std::exp(-t / 0.55) + 0.3 * std::exp(-t / 0.08)) * std::min(1.0, t / 0.002);
     }
     std::vector<Partial> ring;
     for (int i = 0; i < 40; ++i) ring.push_back({4000.0 + 4000.0 * (noise.Next() + 1.0), 0.03, noise.Phase(), 0.4});
@@ -424,15 +464,18 @@ XmInstrument SynthCrash() {
     return Instrument({"crash", rate, kMiddleC}, w);
 }
 
-XmInstrument SynthBell() {
+XmInstrument SynthBell()
+{
     // A church bell on A3: hum an octave below, the prime, the minor-third tierce, quint, nominal
     // and upper partials, each with its own decay, each doubled a hair sharp so it shimmers.
     const double prime = 220.0, rate = TunedSampleRate(22050.0, prime);
     Wave w(static_cast<size_t>(5.0 * rate), 0.0);
     Noise noise(79);
-    struct Mode { double ratio, amp, decayS; };
-    static const Mode kModes[] = {{0.5, 0.5, 3.5},  {1.0, 0.7, 2.6},  {1.19, 0.45, 2.0}, {1.5, 0.3, 1.5},
-                                  {2.0, 0.6, 1.3},  {2.51, 0.2, 0.9}, {2.66, 0.25, 0.8}, {3.01, 0.15, 0.6},
+    struct Mode {
+        double ratio, amp, decayS;
+    };
+    static const Mode kModes[] = {{0.5, 0.5, 3.5},   {1.0, 0.7, 2.6},  {1.19, 0.45, 2.0}, {1.5, 0.3, 1.5},
+                                  {2.0, 0.6, 1.3},   {2.51, 0.2, 0.9}, {2.66, 0.25, 0.8}, {3.01, 0.15, 0.6},
                                   {4.0, 0.15, 0.45}, {5.4, 0.08, 0.3}, {6.8, 0.05, 0.2}};
     std::vector<Partial> ps;
     for (const Mode& m : kModes) {
@@ -447,7 +490,8 @@ XmInstrument SynthBell() {
     return Instrument({"bell", rate, prime}, w);
 }
 
-XmInstrument SynthHarpsichord() {
+XmInstrument SynthHarpsichord()
+{
     // A plucked string: a delay line of 100 samples fed back through a bright two-tap average.
     // The loop's phase delay is 100 + 0.4 samples, which sets the pitch (about 219.6 Hz).
     const double rate = 22050.0;
@@ -476,7 +520,8 @@ XmInstrument SynthHarpsichord() {
     return Instrument({"harpsichord", rate, f0}, w);
 }
 
-XmInstrument SynthWind() {
+XmInstrument SynthWind()
+{
     // White noise through a band-pass whose centre wanders slowly, looped over three seconds with
     // the end cross-faded into the start.
     const double rate = 22050.0;
@@ -504,14 +549,14 @@ XmInstrument SynthWind() {
     return ins;
 }
 
-XmInstrument SynthTimpani() {
+XmInstrument SynthTimpani()
+{
     // A kettle drum on D2: the tuned modes of a struck membrane and a short felt thump.
     const double f0 = 73.0, rate = TunedSampleRate(22050.0, f0);
     Wave w(static_cast<size_t>(1.6 * rate), 0.0);
     Noise noise(97);
-    std::vector<Partial> ps = {{f0, 1.0, 0.0, 1.1},          {f0 * 1.5, 0.5, 0.3, 0.6},
-                               {f0 * 1.98, 0.35, 1.1, 0.5},  {f0 * 2.44, 0.2, 2.0, 0.35},
-                               {f0 * 2.9, 0.1, 0.7, 0.25},   {f0 * 3.36, 0.06, 1.5, 0.2}};
+    std::vector<Partial> ps = {{f0, 1.0, 0.0, 1.1},         {f0 * 1.5, 0.5, 0.3, 0.6},  {f0 * 1.98, 0.35, 1.1, 0.5},
+                               {f0 * 2.44, 0.2, 2.0, 0.35}, {f0 * 2.9, 0.1, 0.7, 0.25}, {f0 * 3.36, 0.06, 1.5, 0.2}};
     AddPartials(w, rate, ps);
     Biquad lp = Biquad::LowPass(rate, 900.0, 0.7);
     for (size_t i = 0; i < static_cast<size_t>(0.03 * rate); ++i) {

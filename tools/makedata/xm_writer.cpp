@@ -14,7 +14,7 @@ constexpr double kC4RateHz = 8363.0;              // C-4 plays a sample at this 
 // Sizes fixed by the format.
 constexpr uint32_t kHeaderSizeFromOffset60 = 276;  // this field, 16 bytes of fields, 256 orders
 constexpr uint32_t kPatternHeaderSize = 9;
-constexpr uint32_t kInstrumentHeaderSize = 263;    // with samples: all fields and 22 reserved bytes
+constexpr uint32_t kInstrumentHeaderSize = 263;  // with samples: all fields and 22 reserved bytes
 constexpr uint32_t kInstrumentHeaderSizeEmpty = 29;
 constexpr uint32_t kSampleHeaderSize = 40;
 constexpr int kMaxEnvelopePoints = 12;
@@ -24,15 +24,25 @@ class ByteSink {
 public:
     explicit ByteSink(std::vector<uint8_t>& out) : out_(out) {}
     void U8(unsigned v) { out_.push_back(static_cast<uint8_t>(v)); }
-    void U16(unsigned v) { U8(v & 0xFF); U8((v >> 8) & 0xFF); }
-    void U32(uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+    void U16(unsigned v)
+    {
+        U8(v & 0xFF);
+        U8((v >> 8) & 0xFF);
+    }
+    void U32(uint32_t v)
+    {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
     // A text field of exactly `size` bytes, padded with zeros (cut if longer).
-    void Text(const std::string& s, size_t size) {
+    void Text(const std::string& s, size_t size)
+    {
         for (size_t i = 0; i < size; ++i) U8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
     }
     void Zeros(size_t n) { out_.insert(out_.end(), n, 0); }
     size_t Size() const { return out_.size(); }
-    void PatchU16(size_t at, unsigned v) {
+    void PatchU16(size_t at, unsigned v)
+    {
         out_[at] = static_cast<uint8_t>(v & 0xFF);
         out_[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
     }
@@ -41,7 +51,8 @@ private:
     std::vector<uint8_t>& out_;
 };
 
-bool CheckEnvelope(const XmEnvelope& e, const std::string& where, std::string& error) {
+bool CheckEnvelope(const XmEnvelope& e, const std::string& where, std::string& error)
+{
     if (e.points.size() > kMaxEnvelopePoints) {
         error = where + ": envelope has more than 12 points";
         return false;
@@ -63,7 +74,8 @@ bool CheckEnvelope(const XmEnvelope& e, const std::string& where, std::string& e
     return true;
 }
 
-bool CheckModule(const XmModule& m, std::string& error) {
+bool CheckModule(const XmModule& m, std::string& error)
+{
     if (m.channels < 1 || m.channels > kXmMaxChannels) {
         error = "module: channel count must be 1..32";
         return false;
@@ -136,8 +148,7 @@ bool CheckModule(const XmModule& m, std::string& error) {
                 error = where + ": sample too long";
                 return false;
             }
-            if (s.loopLength > 0 && (s.loopStart >= s.data.size() ||
-                                     s.loopLength > s.data.size() - s.loopStart)) {
+            if (s.loopLength > 0 && (s.loopStart >= s.data.size() || s.loopLength > s.data.size() - s.loopStart)) {
                 error = where + ": sample loop outside the sample";
                 return false;
             }
@@ -150,7 +161,8 @@ bool CheckModule(const XmModule& m, std::string& error) {
     return true;
 }
 
-void WritePattern(ByteSink& out, const XmPattern& pat, int channels) {
+void WritePattern(ByteSink& out, const XmPattern& pat, int channels)
+{
     out.U32(kPatternHeaderSize);
     out.U8(0);  // packing type
     out.U16(static_cast<unsigned>(pat.rows));
@@ -187,7 +199,8 @@ void WritePattern(ByteSink& out, const XmPattern& pat, int channels) {
     out.PatchU16(sizeAt, static_cast<unsigned>(out.Size() - dataStart));
 }
 
-void WriteEnvelopePoints(ByteSink& out, const XmEnvelope& e) {
+void WriteEnvelopePoints(ByteSink& out, const XmEnvelope& e)
+{
     for (int i = 0; i < kMaxEnvelopePoints; ++i) {
         if (i < static_cast<int>(e.points.size())) {
             out.U16(e.points[i].tick);
@@ -198,7 +211,8 @@ void WriteEnvelopePoints(ByteSink& out, const XmEnvelope& e) {
     }
 }
 
-void WriteInstrument(ByteSink& out, const XmInstrument& ins) {
+void WriteInstrument(ByteSink& out, const XmInstrument& ins)
+{
     const bool hasSamples = !ins.samples.empty();
     out.U32(hasSamples ? kInstrumentHeaderSize : kInstrumentHeaderSizeEmpty);
     out.Text(ins.name, 22);
@@ -212,13 +226,13 @@ void WriteInstrument(ByteSink& out, const XmInstrument& ins) {
     WriteEnvelopePoints(out, vol);
     WriteEnvelopePoints(out, XmEnvelope{});  // panning envelope: unused
     out.U8(static_cast<unsigned>(vol.points.size()));
-    out.U8(0);                                                  // panning points
-    out.U8(vol.sustainPoint >= 0 ? vol.sustainPoint : 0);       // volume sustain point
-    out.U8(0);                                                  // volume loop start
-    out.U8(0);                                                  // volume loop end
-    out.U8(0);                                                  // panning sustain
-    out.U8(0);                                                  // panning loop start
-    out.U8(0);                                                  // panning loop end
+    out.U8(0);                                             // panning points
+    out.U8(vol.sustainPoint >= 0 ? vol.sustainPoint : 0);  // volume sustain point
+    out.U8(0);                                             // volume loop start
+    out.U8(0);                                             // volume loop end
+    out.U8(0);                                             // panning sustain
+    out.U8(0);                                             // panning loop start
+    out.U8(0);                                             // panning loop end
     unsigned volType = 0;
     if (!vol.points.empty()) volType |= 0x01;
     if (!vol.points.empty() && vol.sustainPoint >= 0) volType |= 0x02;
@@ -258,7 +272,8 @@ void WriteInstrument(ByteSink& out, const XmInstrument& ins) {
 
 double XmNoteFrequency(int note) { return kMiddleCHz * std::pow(2.0, (note - 49) / 12.0); }
 
-XmTuning TuneSample(double sampleRate, double fundamentalHz) {
+XmTuning TuneSample(double sampleRate, double fundamentalHz)
+{
     // Note n plays the sample at 8363 * 2^((n - 49 + rel) / 12 + fine / 1536) Hz; the sample then
     // sounds at that rate * fundamental / sampleRate, which must equal the note's concert pitch.
     // Players honour the finetune only in steps of 8 (a sixteenth of a semitone), so it is rounded
@@ -274,13 +289,15 @@ XmTuning TuneSample(double sampleRate, double fundamentalHz) {
     return {static_cast<int8_t>(rel), static_cast<int8_t>(fine)};
 }
 
-double TunedSampleRate(double nominalRate, double fundamentalHz) {
+double TunedSampleRate(double nominalRate, double fundamentalHz)
+{
     const double semitones = 12.0 * std::log2(kMiddleCHz * nominalRate / (kC4RateHz * fundamentalHz));
     const double onGrid = std::round(semitones * 16.0) / 16.0;
     return std::round(2.0 * nominalRate * std::pow(2.0, (onGrid - semitones) / 12.0)) / 2.0;
 }
 
-int XmNote(const char* name) {
+int XmNote(const char* name)
+{
     if (!name) return 0;
     if (std::strcmp(name, "^^^") == 0 || std::strcmp(name, "^^") == 0 || std::strcmp(name, "^") == 0) return kXmKeyOff;
     static const int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
@@ -288,16 +305,20 @@ int XmNote(const char* name) {
     if (letter < 'A' || letter > 'G' || name[1] == 0) return 0;
     int semitone = kSemitone[letter - 'A'];
     const char accidental = name[1];
-    if (accidental == '#') ++semitone;
-    else if (accidental == 'b') --semitone;
-    else if (accidental != '-') return 0;
+    if (accidental == '#')
+        ++semitone;
+    else if (accidental == 'b')
+        --semitone;
+    else if (accidental != '-')
+        return 0;
     const char octave = name[2];
     if (octave < '0' || octave > '7' || name[3] != 0) return 0;
     const int note = (octave - '0') * 12 + semitone + 1;
     return note >= 1 && note <= 96 ? note : 0;
 }
 
-bool WriteXm(const XmModule& m, std::vector<uint8_t>& bytes, std::string& error) {
+bool WriteXm(const XmModule& m, std::vector<uint8_t>& bytes, std::string& error)
+{
     if (!CheckModule(m, error)) return false;
     std::vector<uint8_t> buffer;
     ByteSink out(buffer);
@@ -313,7 +334,7 @@ bool WriteXm(const XmModule& m, std::vector<uint8_t>& bytes, std::string& error)
     out.U16(static_cast<unsigned>(m.channels));
     out.U16(static_cast<unsigned>(m.patterns.size()));
     out.U16(static_cast<unsigned>(m.instruments.size()));
-    out.U16(0x0001);  // linear frequency table
+    out.U16(0x0001);                                 // linear frequency table
     out.U16(static_cast<unsigned>(m.defaultSpeed));  // ticks per row first,
     out.U16(static_cast<unsigned>(m.defaultBpm));    // then the tick rate
     for (int i = 0; i < 256; ++i) out.U8(i < static_cast<int>(m.orders.size()) ? m.orders[i] : 0);

@@ -26,7 +26,7 @@
 
 namespace makedata {
 
-inline constexpr int kXmKeyOff = 97;       // the note value that releases a playing note
+inline constexpr int kXmKeyOff = 97;  // the note value that releases a playing note
 inline constexpr int kXmMaxChannels = 32;
 inline constexpr int kXmMaxRows = 256;
 
@@ -44,8 +44,8 @@ struct XmCell {
 
 // A pattern: rows x channels cells, row-major (cells[row * channels + channel]).
 struct XmPattern {
-    int rows = 64;               // 1..256
-    std::vector<XmCell> cells;   // rows * module channel count
+    int rows = 64;              // 1..256
+    std::vector<XmCell> cells;  // rows * module channel count
 
     bool operator==(const XmPattern&) const = default;
 };
@@ -61,22 +61,22 @@ struct XmEnvelope {
 };
 
 struct XmSample {
-    std::string name;              // up to 22 characters
-    std::vector<int16_t> data;     // the waveform, 16-bit signed
-    uint32_t loopStart = 0;        // in samples (frames), written in bytes
-    uint32_t loopLength = 0;       // in samples; 0 means no loop
-    uint8_t volume = 64;           // default volume 0..64
-    int8_t finetune = 0;           // 1/128 semitone
-    int8_t relativeNote = 0;       // semitones added to the played note
-    uint8_t panning = 128;         // 0 left .. 255 right
+    std::string name;           // up to 22 characters
+    std::vector<int16_t> data;  // the waveform, 16-bit signed
+    uint32_t loopStart = 0;     // in samples (frames), written in bytes
+    uint32_t loopLength = 0;    // in samples; 0 means no loop
+    uint8_t volume = 64;        // default volume 0..64
+    int8_t finetune = 0;        // 1/128 semitone
+    int8_t relativeNote = 0;    // semitones added to the played note
+    uint8_t panning = 128;      // 0 left .. 255 right
 };
 
 struct XmInstrument {
-    std::string name;              // up to 22 characters
-    std::vector<XmSample> samples; // 0..16; every note plays sample 0 unless keymap says otherwise
+    std::string name;                  // up to 22 characters
+    std::vector<XmSample> samples;     // 0..16; every note plays sample 0 unless keymap says otherwise
     std::array<uint8_t, 96> keymap{};  // sample index per note (all 0 by default)
     XmEnvelope volumeEnvelope;
-    uint16_t fadeout = 0;          // volume taken off per tick after key-off, 0..0xFFF of 0x10000
+    uint16_t fadeout = 0;  // volume taken off per tick after key-off, 0..0xFFF of 0x10000
     uint8_t vibratoType = 0;
     uint8_t vibratoSweep = 0;
     uint8_t vibratoDepth = 0;
@@ -84,13 +84,13 @@ struct XmInstrument {
 };
 
 struct XmModule {
-    std::string name;              // up to 20 characters
+    std::string name;                       // up to 20 characters
     std::string tracker = "Vorn makedata";  // up to 20 characters
-    int channels = 8;              // 1..32
-    int defaultSpeed = 6;          // ticks per row
-    int defaultBpm = 125;          // the tick rate: a tick lasts 2.5 / bpm seconds
-    int restartPosition = 0;       // order index the song would loop to; we never loop
-    std::vector<uint8_t> orders;   // pattern index per song position, 1..256 entries
+    int channels = 8;                       // 1..32
+    int defaultSpeed = 6;                   // ticks per row
+    int defaultBpm = 125;                   // the tick rate: a tick lasts 2.5 / bpm seconds
+    int restartPosition = 0;                // order index the song would loop to; we never loop
+    std::vector<uint8_t> orders;            // pattern index per song position, 1..256 entries
     std::vector<XmPattern> patterns;
     std::vector<XmInstrument> instruments;  // 0..128; instrument 1 is instruments[0]
 };

@@ -14,10 +14,9 @@ namespace makedata {
 
 namespace {
 
-
 // Where things stand (world units, Y up). The table top is y = 0, the wall the plane z = WallZ facing -z.
 constexpr float WallZ = 14.0f;
-constexpr float CandleBase = 0.6f;      // the candle stands in the dish's socket
+constexpr float CandleBase = 0.6f;  // the candle stands in the dish's socket
 constexpr float CandleHeight = 9.0f;
 constexpr float CandleRadius = 0.85f;
 const Vector3 FlameLight(0.0f, 11.4f, 0.0f);  // the light sits in the brightest part of the flame
@@ -197,7 +196,8 @@ Image WaxPicture()
     const Mask mottle = NoiseField(128, 256, 8, 74);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 128; ++x) {
-            const float run = 0.5f + 0.5f * std::sin(float(x) * 2.0f * Pi * 5.0f / 128.0f + 1.3f * std::sin(float(x) * 0.11f));
+            const float run =
+                0.5f + 0.5f * std::sin(float(x) * 2.0f * Pi * 5.0f / 128.0f + 1.3f * std::sin(float(x) * 0.11f));
             const float length = 40.0f + 90.0f * run * run;
             const float drip = y < length ? 0.06f * (1.0f - float(y) / length) : 0.0f;
             const float k = 0.9f + 0.12f * mottle.At(x, y) + drip;
@@ -213,7 +213,8 @@ Image MetalPicture(const Rgba& colour, uint32_t seed)
     const Mask mottle = NoiseField(128, 128, 4, int(seed));
     const Mask fine = NoiseField(128, 128, 32, int(seed) + 1);
     for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) img.At(x, y) = img.At(x, y) * (0.7f + 0.35f * mottle.At(x, y) + 0.15f * fine.At(x, y));
+        for (int x = 0; x < 128; ++x)
+            img.At(x, y) = img.At(x, y) * (0.7f + 0.35f * mottle.At(x, y) + 0.15f * fine.At(x, y));
     return img;
 }
 
@@ -283,23 +284,33 @@ bool WriteCandleScene(const std::string& outDir, std::string& error)
     SceneBuilder scene(SceneName(CandlePart::SceneFile));
     scene.SetAmbient({0.1f, 0.05f, 0.05f});
     // Ambient colours are low: the part's ambient light is a strong red, and shadows keep only it.
-    scene.AddMaterial(MaterialSpec("wall", {1.0f, 0.95f, 0.9f}).Texture("greets/wall.jpg").Ambient({0.22f, 0.22f, 0.22f}));
     scene.AddMaterial(
-        MaterialSpec("table", {1.0f, 0.95f, 0.9f}).Texture("greets/table.jpg").Ambient({0.35f, 0.35f, 0.35f})
-            .Shiny({0.5f, 0.4f, 0.3f}, 20, 0.4f));
+        MaterialSpec("wall", {1.0f, 0.95f, 0.9f}).Texture("greets/wall.jpg").Ambient({0.22f, 0.22f, 0.22f}));
+    scene.AddMaterial(MaterialSpec("table", {1.0f, 0.95f, 0.9f})
+                          .Texture("greets/table.jpg")
+                          .Ambient({0.35f, 0.35f, 0.35f})
+                          .Shiny({0.5f, 0.4f, 0.3f}, 20, 0.4f));
     scene.AddMaterial(
         MaterialSpec("wax", {1.0f, 0.97f, 0.9f}).Texture("greets/wax.jpg").Ambient({0.4f, 0.4f, 0.4f}).Glowing(0.18f));
     scene.AddMaterial(MaterialSpec("wick", {0.05f, 0.04f, 0.03f}).Ambient({0.05f, 0.04f, 0.03f}));
-    scene.AddMaterial(MaterialSpec("brass", {1.0f, 0.9f, 0.7f}).Texture("greets/brass.jpg").Ambient({0.5f, 0.45f, 0.35f})
+    scene.AddMaterial(MaterialSpec("brass", {1.0f, 0.9f, 0.7f})
+                          .Texture("greets/brass.jpg")
+                          .Ambient({0.5f, 0.45f, 0.35f})
                           .Shiny({1.0f, 0.8f, 0.5f}, 60, 1.0f));
-    scene.AddMaterial(MaterialSpec("pewter", {0.9f, 0.9f, 0.95f}).Texture("greets/pewter.jpg").Ambient({0.4f, 0.4f, 0.4f})
+    scene.AddMaterial(MaterialSpec("pewter", {0.9f, 0.9f, 0.95f})
+                          .Texture("greets/pewter.jpg")
+                          .Ambient({0.4f, 0.4f, 0.4f})
                           .Shiny({0.9f, 0.85f, 0.8f}, 50, 0.8f));
-    scene.AddMaterial(MaterialSpec("wine bottle", {1.0f, 1.0f, 1.0f}).Texture("greets/bottle.jpg").Ambient({0.4f, 0.4f, 0.4f})
+    scene.AddMaterial(MaterialSpec("wine bottle", {1.0f, 1.0f, 1.0f})
+                          .Texture("greets/bottle.jpg")
+                          .Ambient({0.4f, 0.4f, 0.4f})
                           .Shiny({1.0f, 0.9f, 0.8f}, 80, 1.0f));
+    scene.AddMaterial(MaterialSpec("glass", {0.75f, 0.8f, 0.78f})
+                          .Ambient({0.3f, 0.3f, 0.3f})
+                          .Shiny({1.0f, 0.95f, 0.85f}, 90, 1.0f)
+                          .SeeThrough(0.7f));
     scene.AddMaterial(
-        MaterialSpec("glass", {0.75f, 0.8f, 0.78f}).Ambient({0.3f, 0.3f, 0.3f}).Shiny({1.0f, 0.95f, 0.85f}, 90, 1.0f)
-            .SeeThrough(0.7f));
-    scene.AddMaterial(MaterialSpec("parchment", {1.0f, 0.95f, 0.85f}).Texture("greets/parchment.jpg").Ambient({0.3f, 0.3f, 0.3f}));
+        MaterialSpec("parchment", {1.0f, 0.95f, 0.85f}).Texture("greets/parchment.jpg").Ambient({0.3f, 0.3f, 0.3f}));
     scene.AddMaterial(MaterialSpec("flame", {1.0f, 1.0f, 1.0f}).Glowing(1.0f));
 
     // Seen from the front, a little above the flame; the wall fills the frame behind the candle.
@@ -317,7 +328,8 @@ bool WriteCandleScene(const std::string& outDir, std::string& error)
     // The flame sprite: the middle of the fire pictures, narrow, standing on the wick. Its edges stay inside the
     // pictures: filtering across a wrapped edge would bring the bright root of the fire up over its tip.
     const float wickTop = CandleBase + CandleHeight * 0.97f + 0.2f;
-    scene.AddMesh(CandlePart::FlameName, FacingQuad(-1.0f, 1.0f, wickTop - 0.4f, wickTop + 3.8f, 0.0f, 0.15f, 0.85f, 0.02f, 0.98f), {"flame"});
+    scene.AddMesh(CandlePart::FlameName,
+                  FacingQuad(-1.0f, 1.0f, wickTop - 0.4f, wickTop + 3.8f, 0.0f, 0.15f, 0.85f, 0.02f, 0.98f), {"flame"});
 
     // A bright, warm light: the part sets its intensity to 0.5 and its falloff to 1 / (0.1 d).
     scene.AddOmni(CandlePart::LightName, FlameLight, {1.7f, 1.2f, 0.65f});

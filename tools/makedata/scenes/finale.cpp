@@ -16,7 +16,6 @@ namespace makedata {
 
 namespace {
 
-
 // The face looks toward -z; the head's centre is about 20 units up.
 const Vector3 HeadCentre(0.0f, 20.0f, 0.0f);
 const Vector3 LookAt(0.0f, 20.5f, 0.0f);
@@ -29,23 +28,22 @@ float BodyDistance(const Vector3& p)
     float d = (q.Length() - 5.0f) * 0.9f;
     d = SmoothUnion(d, SdCapsule(p, Vector3(-3.3f, 21.6f, -4.0f), Vector3(3.3f, 21.6f, -4.0f), 1.25f, 1.25f), 1.2f);
     d = SmoothUnion(d, SdCapsule(p, Vector3(0.0f, 21.3f, -4.3f), Vector3(0.0f, 18.0f, -5.2f), 0.9f, 1.1f), 0.8f);
-    for (float side : {-1.0f, 1.0f})
-        d = SmoothUnion(d, SdSphere(p, Vector3(3.0f * side, 18.6f, -3.0f), 1.7f), 1.0f);
+    for (float side : {-1.0f, 1.0f}) d = SmoothUnion(d, SdSphere(p, Vector3(3.0f * side, 18.6f, -3.0f), 1.7f), 1.0f);
     d = SmoothUnion(d, SdCapsule(p, Vector3(0.0f, 18.0f, -1.0f), Vector3(0.0f, 14.8f, -3.6f), 3.3f, 2.2f), 1.5f);
     // Eye sockets and the mouth's cut.
     for (float side : {-1.0f, 1.0f}) d = Subtract(d, SdSphere(p, Vector3(1.9f * side, 20.1f, -4.9f), 1.15f));
     // A wide mouth turned up at the corners, and the nostrils.
     d = Subtract(d, SdCapsule(p, Vector3(-1.2f, 15.8f, -5.2f), Vector3(1.2f, 15.8f, -5.2f), 0.4f, 0.4f));
     for (float side : {-1.0f, 1.0f}) {
-        d = Subtract(d, SdCapsule(p, Vector3(1.2f * side, 15.8f, -5.2f), Vector3(2.5f * side, 16.6f, -4.4f), 0.4f, 0.25f));
+        d = Subtract(d,
+                     SdCapsule(p, Vector3(1.2f * side, 15.8f, -5.2f), Vector3(2.5f * side, 16.6f, -4.4f), 0.4f, 0.25f));
         d = Subtract(d, SdSphere(p, Vector3(0.45f * side, 17.9f, -6.1f), 0.3f));
     }
     // Neck, shoulders, chest.
     d = SmoothUnion(d, SdCapsule(p, Vector3(0.0f, 11.0f, 0.3f), Vector3(0.0f, 17.0f, 0.0f), 2.9f, 2.6f), 2.0f);
     d = SmoothUnion(d, SdCapsule(p, Vector3(-9.0f, 9.8f, 1.0f), Vector3(9.0f, 9.8f, 1.0f), 3.3f, 3.3f), 2.5f);
     d = SmoothUnion(d, SdSphere(p, Vector3(0.0f, 5.0f, 0.5f), 7.0f), 3.0f);
-    for (float side : {-1.0f, 1.0f})
-        d = SmoothUnion(d, SdSphere(p, Vector3(10.0f * side, 9.4f, 1.0f), 3.0f), 2.5f);
+    for (float side : {-1.0f, 1.0f}) d = SmoothUnion(d, SdSphere(p, Vector3(10.0f * side, 9.4f, 1.0f), 3.0f), 2.5f);
     return Intersect(d, -p.y);
 }
 
@@ -116,13 +114,14 @@ bool WriteFinaleScene(const std::string& outDir, std::string& error)
     headBox.min = Vector3(-7.5f, 12.0f, -7.5f);
     headBox.max = Vector3(7.5f, 27.0f, 6.5f);
     headBox.empty = false;
-    Model head = Polygonize([](const Vector3& p) { return Intersect(BodyDistance(p) - 0.04f, 13.0f - p.y); }, headBox,
-                            0.8f, 3);
+    Model head =
+        Polygonize([](const Vector3& p) { return Intersect(BodyDistance(p) - 0.04f, 13.0f - p.y); }, headBox, 0.8f, 3);
     Bounds bodyBox;
     bodyBox.min = Vector3(-14.5f, -0.5f, -7.5f);
     bodyBox.max = Vector3(14.5f, 15.5f, 8.0f);
     bodyBox.empty = false;
-    Model body = Polygonize([](const Vector3& p) { return Intersect(BodyDistance(p), p.y - 14.5f); }, bodyBox, 1.35f, 3);
+    Model body =
+        Polygonize([](const Vector3& p) { return Intersect(BodyDistance(p), p.y - 14.5f); }, bodyBox, 1.35f, 3);
     // Wrinkles and knots of the skin, and the texture wrapped around the head.
     for (Model* m : {&head, &body}) {
         Displace(*m, [](const Vector3& p) { return 0.22f * Noise3(p, 0.45f, 84) + 0.08f * Noise3(p, 1.3f, 85); });
@@ -148,16 +147,21 @@ bool WriteFinaleScene(const std::string& outDir, std::string& error)
 
     SceneBuilder scene(SceneName(FinalePart::SceneFile));
     scene.SetAmbient({0.04f, 0.01f, 0.01f});
-    scene.AddMaterial(MaterialSpec("skin", {0.95f, 0.85f, 0.8f}).Texture("demon/skin.jpg").Ambient({0.3f, 0.2f, 0.2f})
+    scene.AddMaterial(MaterialSpec("skin", {0.95f, 0.85f, 0.8f})
+                          .Texture("demon/skin.jpg")
+                          .Ambient({0.3f, 0.2f, 0.2f})
                           .Shiny({0.9f, 0.5f, 0.3f}, 30, 0.6f));
-    scene.AddMaterial(MaterialSpec("horn", {0.95f, 0.9f, 0.85f}).Texture("demon/horn.jpg").Ambient({0.3f, 0.3f, 0.3f})
+    scene.AddMaterial(MaterialSpec("horn", {0.95f, 0.9f, 0.85f})
+                          .Texture("demon/horn.jpg")
+                          .Ambient({0.3f, 0.3f, 0.3f})
                           .Shiny({1.0f, 0.8f, 0.6f}, 50, 0.8f));
     scene.AddMaterial(MaterialSpec("ember eyes", {1.0f, 1.0f, 1.0f}).Texture("demon/eye.jpg").Glowing(0.9f));
 
     // The first camera: it starts back, below the face and pushes in and up toward it along "Line01".
     scene.AddCamera(FinalePart::CameraName, Vector3(0.0f, 14.0f, -62.0f), LookAt, 35.0f);
-    scene.AddPath(FinalePart::PathName, {Vector3(0.0f, 14.0f, -62.0f), Vector3(-1.5f, 15.5f, -50.0f), Vector3(-2.0f, 17.0f, -40.0f),
-                             Vector3(-1.2f, 18.5f, -32.0f), Vector3(0.0f, 19.5f, -26.0f)});
+    scene.AddPath(FinalePart::PathName,
+                  {Vector3(0.0f, 14.0f, -62.0f), Vector3(-1.5f, 15.5f, -50.0f), Vector3(-2.0f, 17.0f, -40.0f),
+                   Vector3(-1.2f, 18.5f, -32.0f), Vector3(0.0f, 19.5f, -26.0f)});
 
     scene.AddMesh("Demon", head, {"skin"});
     scene.AddMesh("Shoulders", body, {"skin"});

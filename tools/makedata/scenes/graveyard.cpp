@@ -10,8 +10,8 @@
 #include "tools/makedata/data_file.h"
 #include "tools/makedata/ground.h"
 #include "tools/makedata/model.h"
-#include "tools/makedata/plants.h"
 #include "tools/makedata/noise.h"
+#include "tools/makedata/plants.h"
 #include "tools/makedata/scene_kit.h"
 
 namespace makedata {
@@ -19,7 +19,6 @@ namespace makedata {
 bool WriteGraveyardPictures(const std::string& outDir, std::string& error);
 
 namespace {
-
 
 // The walled ground: x from -FenceX to FenceX, z from FenceSouth to FenceNorth; the gate in the south wall.
 constexpr float FenceX = 1800.0f;
@@ -43,7 +42,8 @@ constexpr float SkyRadius = 40000.0f;
 float GroundHeight(float x, float z)
 {
     float h = 7.0f * Perlin(x / 600.0f, z / 600.0f, 64, 64, 11);
-    const float outside = std::max(std::fabs(x) - (FenceX + 150.0f), std::max(FenceSouth - 150.0f - z, z - FenceNorth - 150.0f));
+    const float outside =
+        std::max(std::fabs(x) - (FenceX + 150.0f), std::max(FenceSouth - 150.0f - z, z - FenceNorth - 150.0f));
     if (outside > 0.0f) {
         const float k = std::min(outside / 1100.0f, 1.0f);
         h += k * k * (3.0f - 2.0f * k) * (240.0f + 140.0f * Perlin(x / 900.0f, z / 900.0f, 64, 64, 12));
@@ -65,10 +65,12 @@ Model BuildGround(const std::vector<std::vector<Vector3>>& wispLoops, const std:
         // A wisp at head height lights the ground out to about 200 units from below it.
         float cell = wisp < 200.0f ? LitCell : LitCell + (wisp - 200.0f);
         if (DistanceToPolyline(lookPath, cx, cz) - r < 700.0f) cell = std::min(cell, 100.0f);
-        const bool inside = std::fabs(cx) - r < FenceX + 200.0f && cz + r > FenceSouth - 200.0f && cz - r < FenceNorth + 200.0f;
+        const bool inside =
+            std::fabs(cx) - r < FenceX + 200.0f && cz + r > FenceSouth - 200.0f && cz - r < FenceNorth + 200.0f;
         return std::min(cell, inside ? 400.0f : 1600.0f);
     };
-    const AdaptiveGround ground(-3200.0f, -3200.0f, 6400.0f, LitCell, desired, [](float x, float z) { return OnGround(x, z); });
+    const AdaptiveGround ground(-3200.0f, -3200.0f, 6400.0f, LitCell, desired,
+                                [](float x, float z) { return OnGround(x, z); });
     return ground.Build(350.0f);
 }
 
@@ -128,7 +130,7 @@ void AddGrave(Graves& g, float x, float z, int kind, Pcg& rng, bool candles)
     const Matrix4 place = Placement(at, yaw, tiltX, tiltZ);
     const float w = rng.Range(52.0f, 70.0f);
     switch (kind) {
-    case 0:  // round-topped headstone
+    case 0:    // round-topped headstone
     case 1: {  // pointed (gothic) headstone
         const float h = rng.Range(70.0f, 100.0f), t = 13.0f;
         g.headstones.Append(Headstone(w, h, t), place);
@@ -142,7 +144,8 @@ void AddGrave(Graves& g, float x, float z, int kind, Pcg& rng, bool candles)
             top = Extrude(arc, t);
             top.Translate({0.0f, h, -t * 0.5f});
         } else {
-            top = Extrude({{-w * 0.5f, 0}, {w * 0.5f, 0}, {w * 0.3f, w * 0.32f}, {0, w * 0.58f}, {-w * 0.3f, w * 0.32f}}, t);
+            top = Extrude(
+                {{-w * 0.5f, 0}, {w * 0.5f, 0}, {w * 0.3f, w * 0.32f}, {0, w * 0.58f}, {-w * 0.3f, w * 0.32f}}, t);
             top.Translate({0.0f, h, -t * 0.5f});
         }
         BoxUv(top, 1.0f / 120.0f);
@@ -290,7 +293,10 @@ Crypt BuildCrypt()
     return c;
 }
 
-Vector3 CryptLampPosition() { return Vector3(-170.0f, GroundHeight(0.0f, CryptFront) - 10.0f + 281.0f, CryptFront - 34.0f); }
+Vector3 CryptLampPosition()
+{
+    return Vector3(-170.0f, GroundHeight(0.0f, CryptFront) - 10.0f + 281.0f, CryptFront - 34.0f);
+}
 
 // ---- Fence and gate -----------------------------------------------------------------------------------------
 
@@ -373,7 +379,8 @@ Fence BuildFence()
     std::vector<Vector3> arc;
     for (int i = 0; i <= 16; ++i) {
         const float a = Pi * float(i) / 16.0f;
-        arc.push_back(OnGround(0.0f, FenceSouth, 0.0f) + Vector3(-gx * std::cos(a), 300.0f + 90.0f * std::sin(a), 0.0f));
+        arc.push_back(OnGround(0.0f, FenceSouth, 0.0f) +
+                      Vector3(-gx * std::cos(a), 300.0f + 90.0f * std::sin(a), 0.0f));
     }
     f.iron.Append(Sweep(CircleProfile(3.5f, 4), arc, {}, true, true));
     Model cross = Block(5, 70, 5, 1e6f, 0);
@@ -402,7 +409,8 @@ void SkySquare(Model& m, const Vector3& dir, float distance, float size, int cel
     const int cc = m.AddVertex(c + side * h + up * h, {u1, 0.0f});
     const int d = m.AddVertex(c - side * h + up * h, {u0, 0.0f});
     // Facing the centre (-dir).
-    const Vector3 n = (m.vertices[b].position - m.vertices[a].position).Cross(m.vertices[cc].position - m.vertices[a].position);
+    const Vector3 n =
+        (m.vertices[b].position - m.vertices[a].position).Cross(m.vertices[cc].position - m.vertices[a].position);
     if (n.Dot(dir) < 0.0f)
         m.AddQuad(a, b, cc, d);
     else
@@ -428,7 +436,11 @@ Model BuildStars()
         if (made % 4 != 0 && band > 0.12f) continue;
         const float r = rng.Uniform();
         const int cell = r < 0.05f ? 0 : r < 0.2f ? 1 : r < 0.45f ? 2 : 3;
-        const float size = (cell == 0 ? 170.0f : cell == 1 ? 120.0f : cell == 2 ? 95.0f : 80.0f) * rng.Range(0.85f, 1.15f);
+        const float size = (cell == 0   ? 170.0f
+                            : cell == 1 ? 120.0f
+                            : cell == 2 ? 95.0f
+                                        : 80.0f) *
+                           rng.Range(0.85f, 1.15f);
         SkySquare(m, d, SkyRadius, size, cell, 4);
         ++made;
     }
@@ -456,7 +468,8 @@ Model BuildHills()
     std::vector<int> top, bottom;
     for (int i = 0; i <= n; ++i) {
         const float a = 2.0f * Pi * float(i % n) / float(n);
-        const float h = 420.0f + 330.0f * Perlin(float(i % n) / 12.0f, 0.5f, 8, 8, 21) + 160.0f * std::sin(a * 3.0f + 1.0f);
+        const float h =
+            420.0f + 330.0f * Perlin(float(i % n) / 12.0f, 0.5f, 8, 8, 21) + 160.0f * std::sin(a * 3.0f + 1.0f);
         const Vector3 p(std::cos(a) * r, 0.0f, 200.0f + std::sin(a) * r);
         top.push_back(m.AddVertex(p + Vector3(0, h, 0)));
         bottom.push_back(m.AddVertex(p + Vector3(0, -250, 0)));
@@ -499,9 +512,9 @@ std::vector<Vector3> WispLoop(const Vector3& centre, float rx, float rz, float t
 std::vector<Vector3> FlightPath()
 {
     return {
-        OnGround(40, -2750, 165),  OnGround(20, -2250, 168), OnGround(0, -1800, 170),   OnGround(30, -1300, 170),
-        OnGround(50, -800, 172),   OnGround(-40, -300, 175), OnGround(-260, 220, 180),  OnGround(-560, 520, 185),
-        OnGround(-700, 830, 185),  OnGround(-560, 1040, 180), OnGround(-280, 1000, 175), OnGround(-50, 900, 170),
+        OnGround(40, -2750, 165), OnGround(20, -2250, 168),  OnGround(0, -1800, 170),   OnGround(30, -1300, 170),
+        OnGround(50, -800, 172),  OnGround(-40, -300, 175),  OnGround(-260, 220, 180),  OnGround(-560, 520, 185),
+        OnGround(-700, 830, 185), OnGround(-560, 1040, 180), OnGround(-280, 1000, 175), OnGround(-50, 900, 170),
         OnGround(0, 870, 170),
     };
 }
@@ -509,9 +522,9 @@ std::vector<Vector3> FlightPath()
 std::vector<Vector3> LookPath()
 {
     return {
-        OnGround(0, -1900, 150),    OnGround(0, -1400, 140),  OnGround(20, -900, 135),   OnGround(0, -400, 130),
-        OnGround(-180, 120, 140),   OnGround(-560, 560, 130), OnGround(-600, 800, 110), OnGround(-260, 1470, 200),
-        OnGround(-80, 1475, 195),   OnGround(0, 1470, 190),
+        OnGround(0, -1900, 150),  OnGround(0, -1400, 140),  OnGround(20, -900, 135),  OnGround(0, -400, 130),
+        OnGround(-180, 120, 140), OnGround(-560, 560, 130), OnGround(-600, 800, 110), OnGround(-260, 1470, 200),
+        OnGround(-80, 1475, 195), OnGround(0, 1470, 190),
     };
 }
 
@@ -583,7 +596,8 @@ bool WriteGraveyardScene(const std::string& outDir, std::string& error)
 
     const float* color = GraveyardPart::WispColor;
     const Rgb3 wisp{color[0], color[1], color[2]};
-    for (int i = 0; i < GraveyardPart::WispCount; ++i) b.AddOmni(GraveyardPart::WispLightNames[i], loops[i].front(), wisp);
+    for (int i = 0; i < GraveyardPart::WispCount; ++i)
+        b.AddOmni(GraveyardPart::WispLightNames[i], loops[i].front(), wisp);
     b.AddOmni(GraveyardPart::WispLightNames[GraveyardPart::WispCount], look.front(), wisp);
     // The lantern's light falls in a cone on the wall below it, the door's near side and the steps, and leaves
     // the rest of the crypt to the cold night.

@@ -13,7 +13,6 @@ namespace makedata {
 
 namespace {
 
-
 // Grass gone grey in the dark, bare earth and fallen leaves; tiles.
 Image Ground(int size)
 {
@@ -50,7 +49,8 @@ Image Weathered(int size, uint32_t seed, const Rgba& colour)
     const Mask lichen = NoiseField(size, size, 8, int(seed) + 5);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            img.At(x, y) = Mix(img.At(x, y), Rgba(0.36f, 0.38f, 0.26f), 0.6f * SmoothStep(0.62f, 0.75f, lichen.At(x, y)));
+            img.At(x, y) =
+                Mix(img.At(x, y), Rgba(0.36f, 0.38f, 0.26f), 0.6f * SmoothStep(0.62f, 0.75f, lichen.At(x, y)));
     return img;
 }
 
@@ -104,7 +104,8 @@ Image Epitaph(int size, std::string& error)
     const Mask streaks = NoiseField(size, size, 16, 312);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const float k = 0.35f * SmoothStep(0.5f, 0.8f, streaks.At(x, (y / 6) % size)) * (1.0f - float(y) / float(size));
+            const float k =
+                0.35f * SmoothStep(0.5f, 0.8f, streaks.At(x, (y / 6) % size)) * (1.0f - float(y) / float(size));
             img.At(x, y) = Mix(img.At(x, y), Rgba(0.12f, 0.12f, 0.1f), k);
         }
     return img;
@@ -137,10 +138,12 @@ Image Door(int size)
     Image turned(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) turned.At(x, y) = img.At(y, x);
-    for (int k = 1; k < 6; ++k) Line(turned, k * size / 6.0f, 0, k * size / 6.0f, float(size), 2.0f, Rgba(0.05f, 0.03f, 0.02f));
+    for (int k = 1; k < 6; ++k)
+        Line(turned, k * size / 6.0f, 0, k * size / 6.0f, float(size), 2.0f, Rgba(0.05f, 0.03f, 0.02f));
     for (float y : {0.22f, 0.55f, 0.85f}) {
         Line(turned, 0, y * size, float(size), y * size, size / 22.0f, Rgba(0.12f, 0.12f, 0.13f));
-        for (int k = 0; k < 8; ++k) SoftDisc(turned, (k + 0.5f) * size / 8.0f, y * size, size / 70.0f, Rgba(0.3f, 0.3f, 0.32f));
+        for (int k = 0; k < 8; ++k)
+            SoftDisc(turned, (k + 0.5f) * size / 8.0f, y * size, size / 70.0f, Rgba(0.3f, 0.3f, 0.32f));
     }
     SoftDisc(turned, size * 0.7f, size * 0.62f, size / 28.0f, Rgba(0.28f, 0.27f, 0.26f));  // ring handle
     SoftDisc(turned, size * 0.7f, size * 0.62f, size / 45.0f, Rgba(0.08f, 0.07f, 0.06f));

@@ -14,7 +14,6 @@ namespace makedata {
 
 namespace {
 
-
 // The nave: x -400..400, z -1200..1200, walls 900 high, the vault's crown at 1300.
 constexpr float HalfWidth = 400.0f;
 constexpr float HalfLength = 1200.0f;
@@ -85,8 +84,9 @@ Model Column(float x, float z)
 // A brazier: a foot, a thin stem and a wide bowl, its rim at FlameBase.
 Model Brazier(float x, float z)
 {
-    Model m = Lathe({{0, 0}, {34, 0}, {30, 10}, {9, 22}, {7, 84}, {16, 92}, {40, 100}, {46, FlameBase}, {0, FlameBase - 4}},
-                    6, false);
+    Model m =
+        Lathe({{0, 0}, {34, 0}, {30, 10}, {9, 22}, {7, 84}, {16, 92}, {40, 100}, {46, FlameBase}, {0, FlameBase - 4}},
+              6, false);
     CylindricalUv(m, Vector3(), 1.0f, 1.0f / 60.0f);
     m.Translate({x, 0, z});
     return m;
@@ -164,17 +164,17 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
     const Vector3 up(0, 1, 0);
     scene.AddMesh("Floor",
                   PanelRepeated({-HalfWidth, 0, HalfLength}, {2 * HalfWidth, 0, 0}, {0, 0, -2 * HalfLength},
-                        Cells(2 * HalfWidth), Cells(2 * HalfLength), up, 4, 12),
+                                Cells(2 * HalfWidth), Cells(2 * HalfLength), up, 4, 12),
                   {"Flagstones"});
     Model walls;
     walls.Append(PanelRepeated({-HalfWidth, 0, -HalfLength}, {0, 0, 2 * HalfLength}, {0, WallHeight, 0},
-                       Cells(2 * HalfLength), Cells(WallHeight), {1, 0, 0}, 12, 4.5f));
+                               Cells(2 * HalfLength), Cells(WallHeight), {1, 0, 0}, 12, 4.5f));
     walls.Append(PanelRepeated({HalfWidth, 0, -HalfLength}, {0, 0, 2 * HalfLength}, {0, WallHeight, 0},
-                       Cells(2 * HalfLength), Cells(WallHeight), {-1, 0, 0}, 12, 4.5f));
-    walls.Append(PanelRepeated({-HalfWidth, 0, HalfLength}, {2 * HalfWidth, 0, 0}, {0, WallHeight, 0}, Cells(2 * HalfWidth),
-                       Cells(WallHeight), {0, 0, -1}, 4, 4.5f));
+                               Cells(2 * HalfLength), Cells(WallHeight), {-1, 0, 0}, 12, 4.5f));
+    walls.Append(PanelRepeated({-HalfWidth, 0, HalfLength}, {2 * HalfWidth, 0, 0}, {0, WallHeight, 0},
+                               Cells(2 * HalfWidth), Cells(WallHeight), {0, 0, -1}, 4, 4.5f));
     walls.Append(PanelRepeated({-HalfWidth, 0, -HalfLength}, {2 * HalfWidth, 0, 0}, {0, WallHeight, 0},
-                       Cells(2 * HalfWidth), Cells(WallHeight), {0, 0, 1}, 4, 4.5f));
+                               Cells(2 * HalfWidth), Cells(WallHeight), {0, 0, 1}, 4, 4.5f));
     // The gables above the end walls, up to the vault's crown, coarse: the fires hardly reach them.
     for (float z : {-HalfLength, HalfLength}) {
         Model gable;
@@ -201,7 +201,8 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
         for (int k = 0; k < 6; ++k) {
             const float z = -750.0f + 300.0f * k;
             const float x = side * (HalfWidth - 2.0f);
-            lancets.Append(PanelRepeated({x, 330, z + side * 70.0f}, {0, 0, -side * 140.0f}, {0, 480, 0}, 1, 1, {-float(side), 0, 0}, 1, 1));
+            lancets.Append(PanelRepeated({x, 330, z + side * 70.0f}, {0, 0, -side * 140.0f}, {0, 480, 0}, 1, 1,
+                                         {-float(side), 0, 0}, 1, 1));
         }
     scene.AddMesh("Lancets", lancets, {"Lancet"});
     scene.AddMesh("RoseWindow",
@@ -235,7 +236,7 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
     // The mist over the floor, the moonlight's tracery where the shaft falls and under a lancet.
     scene.AddMesh(HallPart::ScrollFloorName,
                   PanelRepeated({-HalfWidth, 10, HalfLength}, {2 * HalfWidth, 0, 0}, {0, 0, -2 * HalfLength},
-                        Cells(2 * HalfWidth), Cells(2 * HalfLength), up, 2, 6),
+                                Cells(2 * HalfWidth), Cells(2 * HalfLength), up, 2, 6),
                   {"Mist"});
     scene.AddMesh(HallPart::TunnelLightNames[0], FloorQuad(ShaftFoot.x, ShaftFoot.z, 420, 420, 2), {"Moonlight"});
     scene.AddMesh(HallPart::TunnelLightNames[1], FloorQuad(-250, -450, 180, 420, 2), {"MoonlightLancet"});
@@ -293,12 +294,16 @@ bool WriteHallScene(const std::string& outDir, std::string& error)
     }
 
     // ---- Paths: the camera flights, smooth through their points. ----
-    scene.AddPath(HallPart::PositionPathNames[0], {{0, 230, -1150}, {-120, 200, -760}, {110, 170, -300}, {-60, 190, 120}, {0, 230, 420}});
-    scene.AddPath(HallPart::TargetPathNames[0], {{0, 190, -600}, {0, 140, -150}, {40, 120, 250}, {0, 200, 650}, SphereCentre});
+    scene.AddPath(HallPart::PositionPathNames[0],
+                  {{0, 230, -1150}, {-120, 200, -760}, {110, 170, -300}, {-60, 190, 120}, {0, 230, 420}});
+    scene.AddPath(HallPart::TargetPathNames[0],
+                  {{0, 190, -600}, {0, 140, -150}, {40, 120, 250}, {0, 200, 650}, SphereCentre});
     // Across the nave before the altar, between the rows of braziers and clear of their fires.
     scene.AddPath(HallPart::PositionPathNames[1], {{-120, 150, 300}, {-40, 130, 330}, {40, 130, 330}, {120, 150, 300}});
-    scene.AddPath(HallPart::PositionPathNames[2], {{250, 120, 980}, {320, 420, 420}, {120, 760, -150}, {-150, 620, -700}, {-60, 300, -1100}});
-    scene.AddPath(HallPart::TargetPathNames[1], {SphereCentre, {0, 60, 250}, {0, 0, -260}, {0, 60, -820}, {0, 200, -200}});
+    scene.AddPath(HallPart::PositionPathNames[2],
+                  {{250, 120, 980}, {320, 420, 420}, {120, 760, -150}, {-150, 620, -700}, {-60, 300, -1100}});
+    scene.AddPath(HallPart::TargetPathNames[1],
+                  {SphereCentre, {0, 60, 250}, {0, 0, -260}, {0, 60, -820}, {0, 200, -200}});
     return scene.Write(outDir, error);
 }
 

@@ -15,7 +15,6 @@ namespace makedata {
 
 namespace {
 
-
 // A pointed arch outline in picture coordinates (y down): straight sides from the base up to the springing,
 // two arcs meeting at the apex.
 std::vector<Vector2> PointedArch(float cx, float baseY, float halfWidth, float springY, float apexY, int steps = 20)
@@ -173,13 +172,20 @@ Image Mosaic(int s, uint32_t seed, int petals)
             const float a = 2 * Pi * (i + 0.5f) / n;
             const float petal = std::cos(a * petals);
             Rgba col;
-            if (ring > 25) col = black;
-            else if (ring > 23) col = gold;
-            else if (ring < 3) col = gold;
-            else if (petal > 0.55f - 0.02f * ring) col = red;
-            else if (ring % 6 == 0) col = gold;
-            else if (petal < -0.6f) col = black;
-            else col = bone;
+            if (ring > 25)
+                col = black;
+            else if (ring > 23)
+                col = gold;
+            else if (ring < 3)
+                col = gold;
+            else if (petal > 0.55f - 0.02f * ring)
+                col = red;
+            else if (ring % 6 == 0)
+                col = gold;
+            else if (petal < -0.6f)
+                col = black;
+            else
+                col = bone;
             col = col * (0.8f + 0.35f * rng.Uniform());
             SoftDisc(img, c + r * std::cos(a), c + r * std::sin(a), tile * 0.42f, col, 0.8f);
         }

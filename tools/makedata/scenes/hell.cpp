@@ -17,18 +17,17 @@ namespace makedata {
 
 namespace {
 
-
 // Where things are, world units, Y up, the pool's centre at the origin.
-constexpr float CaveRadius = 205.0f;     // the floor's edge, where the wall starts
+constexpr float CaveRadius = 205.0f;          // the floor's edge, where the wall starts
 const Vector3 RingCentre(0.0f, 50.0f, 0.0f);  // the rings' common pivot, the largest ring's reach over the pool
-constexpr float RimWidth = 7.0f;         // the stone lip round the pool, from the blood's edge out
-constexpr float BoxOrbit = 90.0f;        // distance of the blocks from the vertical axis through the pool
+constexpr float RimWidth = 7.0f;              // the stone lip round the pool, from the blood's edge out
+constexpr float BoxOrbit = 90.0f;             // distance of the blocks from the vertical axis through the pool
 constexpr float BoxSize = 20.0f;
 
 // The cavern wall's profile from the floor's edge up to the crown: (distance from the axis, height).
 const std::vector<Vector2> WallProfile = {
-    {200.0f, 6.0f},   {210.0f, 30.0f},  {212.0f, 55.0f}, {206.0f, 82.0f},  {194.0f, 108.0f}, {176.0f, 132.0f},
-    {152.0f, 154.0f}, {122.0f, 172.0f}, {88.0f, 186.0f}, {52.0f, 196.0f},  {18.0f, 201.0f},  {0.0f, 202.0f},
+    {200.0f, 6.0f},   {210.0f, 30.0f},  {212.0f, 55.0f}, {206.0f, 82.0f}, {194.0f, 108.0f}, {176.0f, 132.0f},
+    {152.0f, 154.0f}, {122.0f, 172.0f}, {88.0f, 186.0f}, {52.0f, 196.0f}, {18.0f, 201.0f},  {0.0f, 202.0f},
 };
 
 // The height of the ceiling at distance r from the axis, from the wall's profile.
@@ -130,8 +129,13 @@ Model RockColumns()
         const Vector3 foot(r * std::cos(angle), -4.0f, r * std::sin(angle));
         const float top = CeilingAt(r) + 10.0f;
         // Thick at the foot and under the ceiling, waisted between, as stone drips and builds up.
-        Model column = Lathe({{0.0f, 0.0f}, {24.0f, 0.0f}, {15.0f, 25.0f}, {11.0f, 0.5f * top}, {14.0f, 0.8f * top},
-                              {26.0f, top}, {0.0f, top}},
+        Model column = Lathe({{0.0f, 0.0f},
+                              {24.0f, 0.0f},
+                              {15.0f, 25.0f},
+                              {11.0f, 0.5f * top},
+                              {14.0f, 0.8f * top},
+                              {26.0f, top},
+                              {0.0f, top}},
                              10);
         Roughen(column, Vector3(), 5.0f, 18.0f, 60 + i);
         columns.Append(column, TranslationMatrix(foot));
@@ -174,8 +178,10 @@ Model BloodPool()
     // Faces up: corners turning so that (b - a) x (c - a) points along +y.
     const auto face = [&](int a, int b, int c) {
         const Vector3 pa = pool.vertices[a].position, pb = pool.vertices[b].position, pc = pool.vertices[c].position;
-        if ((pb - pa).Cross(pc - pa).y > 0.0f) pool.AddTriangle(a, b, c);
-        else pool.AddTriangle(a, c, b);
+        if ((pb - pa).Cross(pc - pa).y > 0.0f)
+            pool.AddTriangle(a, b, c);
+        else
+            pool.AddTriangle(a, c, b);
     };
     std::vector<int> inner = {pool.AddVertex(Vector3(), uv(0.0f, 0.0f))};
     int innerCount = 1;
@@ -250,9 +256,12 @@ SceneBuilder BuildHellScene()
                           .Ambient({0.6f, 0.2f, 0.2f})
                           .Shiny({1.0f, 0.8f, 0.6f}, 30, 1.0f)
                           .Glowing(0.6f));
+    scene.AddMaterial(MaterialSpec("iron", {0.8f, 0.7f, 0.65f})
+                          .Texture("hell/iron.jpg")
+                          .Shiny({0.5f, 0.35f, 0.3f}, 20)
+                          .Glowing(0.5f));
     scene.AddMaterial(
-        MaterialSpec("iron", {0.8f, 0.7f, 0.65f}).Texture("hell/iron.jpg").Shiny({0.5f, 0.35f, 0.3f}, 20).Glowing(0.5f));
-    scene.AddMaterial(MaterialSpec("burning ring", {1.0f, 0.8f, 0.7f}).Texture("hell/ring.jpg").Glowing(0.8f).SeeThrough(0.15f));
+        MaterialSpec("burning ring", {1.0f, 0.8f, 0.7f}).Texture("hell/ring.jpg").Glowing(0.8f).SeeThrough(0.15f));
     scene.AddMaterial(MaterialSpec("helper", {0.2f, 0.8f, 0.2f}));
 
     // The path camera first: the part flies it along "CamPath" and keeps its target, between the pool and the
@@ -272,9 +281,10 @@ SceneBuilder BuildHellScene()
     scene.AddPath(HellPart::CamPathName, flight);
 
     // Lights. The pool's spot first, so the scene sends it as device light 0 like the part does for the pool.
-    scene.AddSpot(HellPart::PoolLightName, Vector3(0.0f, 110.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f), {1.0f, 0.82f, 0.7f}, 60.0f, 110.0f,
-                  0.5f);
-    scene.AddOmni(HellPart::FillLightName, Vector3(0.0f, 30.0f, 0.0f), {1.0f, 0.9f, 0.8f});  // the work light, kept dark
+    scene.AddSpot(HellPart::PoolLightName, Vector3(0.0f, 110.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f), {1.0f, 0.82f, 0.7f},
+                  60.0f, 110.0f, 0.5f);
+    scene.AddOmni(HellPart::FillLightName, Vector3(0.0f, 30.0f, 0.0f),
+                  {1.0f, 0.9f, 0.8f});  // the work light, kept dark
     scene.AddOmni("Omni02", Vector3(-120.0f, 10.0f, 60.0f), {1.0f, 0.25f, 0.05f}, 0.8f);
     scene.AddOmni("Omni03", Vector3(130.0f, 25.0f, -40.0f), {1.0f, 0.45f, 0.12f}, 0.6f);
     scene.AddOmni("Omni04", Vector3(0.0f, 190.0f, 0.0f), {0.35f, 0.08f, 0.12f});
@@ -301,8 +311,9 @@ SceneBuilder BuildHellScene()
     // The rings, one inside another on one pivot, with identity frames: the part's turns are about the pivot.
     const float radii[HellPart::TubeCount] = {13.0f, 16.5f, 20.0f, 23.5f, 27.0f};
     for (int i = 0; i < HellPart::TubeCount; ++i) {
-        scene.AddLocalMesh(HellPart::TubeStem + std::string("0") + std::to_string(i + 1), BurningRing(radii[i], 1.2f + 0.05f * float(i), 2 + i / 2),
-                           {"burning ring"}, MeshFrame::At(RingCentre));
+        scene.AddLocalMesh(HellPart::TubeStem + std::string("0") + std::to_string(i + 1),
+                           BurningRing(radii[i], 1.2f + 0.05f * float(i), 2 + i / 2), {"burning ring"},
+                           MeshFrame::At(RingCentre));
     }
 
     scene.AddLocalMesh(HellPart::BloodName, BloodPool(), {"blood"}, MeshFrame::At(Vector3()));

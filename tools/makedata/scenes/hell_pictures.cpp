@@ -30,9 +30,7 @@ float Sample(const Mask& m, float x, float y)
 {
     const float fx = std::floor(x), fy = std::floor(y);
     const int ix = int(fx), iy = int(fy);
-    auto at = [&](int px, int py) {
-        return px < 0 || py < 0 || px >= m.width || py >= m.height ? 0.0f : m.At(px, py);
-    };
+    auto at = [&](int px, int py) { return px < 0 || py < 0 || px >= m.width || py >= m.height ? 0.0f : m.At(px, py); };
     const float tx = x - fx, ty = y - fy;
     const float top = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx;
     const float bottom = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx;
@@ -265,7 +263,8 @@ Image PaintBlood()
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float warp = Fbm(Nx(x, n, 4), Nx(y, n, 4), 4, 4, 111, {4, 0.5f});
-            const float swirl = 0.5f + 0.5f * Fbm(Nx(x, n, 4) + 1.5f * warp, Nx(y, n, 4) - 1.5f * warp, 4, 4, 113, {5, 0.55f});
+            const float swirl =
+                0.5f + 0.5f * Fbm(Nx(x, n, 4) + 1.5f * warp, Nx(y, n, 4) - 1.5f * warp, 4, 4, 113, {5, 0.55f});
             const float vein = 1.0f - std::fabs(Fbm(Nx(x, n, 6) - warp, Nx(y, n, 6) + warp, 6, 6, 117, {4, 0.5f}));
             Rgba c = Mix(Rgba(0.30f, 0.02f, 0.01f), Rgba(0.85f, 0.22f, 0.03f), SmoothStep(0.3f, 0.8f, swirl));
             c = Mix(c, Rgba(1.0f, 0.75f, 0.25f), 0.8f * SmoothStep(0.86f, 0.97f, vein));

@@ -14,7 +14,6 @@ namespace makedata {
 
 namespace {
 
-
 // Where things stand on the emblem's plane (z = 0), in world units; the camera sees about +-74 by +-55.
 constexpr float CameraDistance = 200.0f;
 constexpr float EmblemHalf = 32.0f;
@@ -31,7 +30,8 @@ Model FacingPolygon(float reach, int sides, float z, float pictureHalf)
 {
     Model m;
     auto vertex = [&](float x, float y) {
-        return m.AddVertex({x, y, z}, Vector2((x + pictureHalf) / (2.0f * pictureHalf), (pictureHalf - y) / (2.0f * pictureHalf)));
+        return m.AddVertex({x, y, z},
+                           Vector2((x + pictureHalf) / (2.0f * pictureHalf), (pictureHalf - y) / (2.0f * pictureHalf)));
     };
     // Corners at angles pi/sides + k 2pi/sides: pairs mirrored about the y axis, at sides/2 heights.
     const float radius = reach / std::cos(Pi / float(sides));
@@ -96,8 +96,8 @@ Image PaintEmblem(const Lettering& font, int size)
         for (int i = 0; i < 4; ++i) {
             const float a0 = Pi / 4 * s + Pi / 2 * i - Pi / 2, a1 = a0 + Pi / 2;
             const float r = 212 * k;
-            Line(img, c + r * std::cos(a0), c + r * std::sin(a0), c + r * std::cos(a1), c + r * std::sin(a1),
-                 3.5f * k, Rgba(0.8f, 0.74f, 0.66f));
+            Line(img, c + r * std::cos(a0), c + r * std::sin(a0), c + r * std::cos(a1), c + r * std::sin(a1), 3.5f * k,
+                 Rgba(0.8f, 0.74f, 0.66f));
         }
     }
     // The arch: a filled ogive with a darker inner one, so it reads as a stone window frame.
@@ -143,8 +143,8 @@ Image PaintGlow(const Image& emblem, int size)
 // picture about 1.4 times narrower than tall, so the letters are drawn that much wider.
 Image PaintLatin(Lettering& font, int width, int height, int offset)
 {
-    static const char* words[] = {"Dies", "irae", "solvet", "saeclum", "Lux", "in", "tenebris", "lucet",
-                                  "Memento", "mori", "Requiem", "aeternam", "Ignis", "noctis", "Umbra", "vitae"};
+    static const char* words[] = {"Dies",    "irae", "solvet",  "saeclum",  "Lux",   "in",     "tenebris", "lucet",
+                                  "Memento", "mori", "Requiem", "aeternam", "Ignis", "noctis", "Umbra",    "vitae"};
     Image img(width, height, Rgba(0, 0, 0));
     const int rows = 8;
     const float pitch = float(height) / rows;
@@ -238,20 +238,30 @@ bool WriteOpeningScene(const std::string& outDir, std::string& error)
     scene.AddCamera("Camera01", {0.0f, 0.0f, -CameraDistance}, {0.0f, 0.0f, 0.0f}, 50.0f);
 
     // Latin columns at the sides (one tile down each), ornament rules and title bands above and below.
-    scene.AddMesh(OpeningPart::LatinNames[0], FacingQuad(-74, -46, -39, 39, 0, 0, 1, 0, 1), std::vector<std::string>{"Latin1"});
-    scene.AddMesh(OpeningPart::LatinNames[1], FacingQuad(46, 74, -39, 39, 0, 0, 1, 0, 1), std::vector<std::string>{"Latin2"});
-    scene.AddMesh(OpeningPart::LinesNames[0], FacingQuad(-74, 74, 41, 44, 0, 0, 3, 0, 1), std::vector<std::string>{"Lines1"});
-    scene.AddMesh(OpeningPart::LinesNames[1], FacingQuad(-74, 74, -44, -41, 0, 0, 3, 0, 1), std::vector<std::string>{"Lines2"});
-    scene.AddMesh(OpeningPart::TitleNames[0], FacingQuad(-74, 74, 46, 54, 0, 0, 1.2f, 0, 1), std::vector<std::string>{"VornText"});
-    scene.AddMesh(OpeningPart::TitleNames[1], FacingQuad(-74, 74, -54, -46, 0, 0.37f, 1.57f, 0, 1), std::vector<std::string>{"VornText"});
+    scene.AddMesh(OpeningPart::LatinNames[0], FacingQuad(-74, -46, -39, 39, 0, 0, 1, 0, 1),
+                  std::vector<std::string>{"Latin1"});
+    scene.AddMesh(OpeningPart::LatinNames[1], FacingQuad(46, 74, -39, 39, 0, 0, 1, 0, 1),
+                  std::vector<std::string>{"Latin2"});
+    scene.AddMesh(OpeningPart::LinesNames[0], FacingQuad(-74, 74, 41, 44, 0, 0, 3, 0, 1),
+                  std::vector<std::string>{"Lines1"});
+    scene.AddMesh(OpeningPart::LinesNames[1], FacingQuad(-74, 74, -44, -41, 0, 0, 3, 0, 1),
+                  std::vector<std::string>{"Lines2"});
+    scene.AddMesh(OpeningPart::TitleNames[0], FacingQuad(-74, 74, 46, 54, 0, 0, 1.2f, 0, 1),
+                  std::vector<std::string>{"VornText"});
+    scene.AddMesh(OpeningPart::TitleNames[1], FacingQuad(-74, 74, -54, -46, 0, 0.37f, 1.57f, 0, 1),
+                  std::vector<std::string>{"VornText"});
 
     // The emblem's halves share one picture: each shows its own half of it.
-    scene.AddMesh(OpeningPart::LogoTopName, FacingQuad(-EmblemHalf, EmblemHalf, 0, EmblemHalf, 0, 0, 1, 0, 0.5f), std::vector<std::string>{"Emblem"});
-    scene.AddMesh(OpeningPart::LogoBottomName, FacingQuad(-EmblemHalf, EmblemHalf, -EmblemHalf, 0, 0, 0, 1, 0.5f, 1), std::vector<std::string>{"Emblem"});
+    scene.AddMesh(OpeningPart::LogoTopName, FacingQuad(-EmblemHalf, EmblemHalf, 0, EmblemHalf, 0, 0, 1, 0, 0.5f),
+                  std::vector<std::string>{"Emblem"});
+    scene.AddMesh(OpeningPart::LogoBottomName, FacingQuad(-EmblemHalf, EmblemHalf, -EmblemHalf, 0, 0, 0, 1, 0.5f, 1),
+                  std::vector<std::string>{"Emblem"});
     // The glow's echoes are drawn up to OpeningPart::MaxEchoes times, grown to nearly three times this size, so its mesh covers only
     // where the glow picture is not black: each echo then fills about as many pixels as it lights.
-    scene.AddMesh(OpeningPart::VolumeLogoName, FacingPolygon(GlowReach, 48, 0, GlowHalf), std::vector<std::string>{"EmblemGlow"});
-    scene.AddMesh(OpeningPart::BackdropName, FacingQuad(-300, 300, -300, 300, 400, 0, 1, 0, 1), std::vector<std::string>{"Backdrop"});
+    scene.AddMesh(OpeningPart::VolumeLogoName, FacingPolygon(GlowReach, 48, 0, GlowHalf),
+                  std::vector<std::string>{"EmblemGlow"});
+    scene.AddMesh(OpeningPart::BackdropName, FacingQuad(-300, 300, -300, 300, 400, 0, 1, 0, 1),
+                  std::vector<std::string>{"Backdrop"});
     return scene.Write(outDir, error);
 }
 

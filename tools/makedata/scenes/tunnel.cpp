@@ -87,7 +87,8 @@ Model Surface(const std::vector<Vector2>& profile, float uPerUnit, float vPerUni
         const float s = float(i) * Step;
         const Frame f = FrameAt(s);
         for (int k = 0; k < n; ++k)
-            m.AddVertex(f.origin + f.right * profile[k].x + f.up * profile[k].y, Vector2(around[k] * uPerUnit, s * vPerUnit));
+            m.AddVertex(f.origin + f.right * profile[k].x + f.up * profile[k].y,
+                        Vector2(around[k] * uPerUnit, s * vPerUnit));
     }
     for (int i = 0; i + 1 < rings; ++i)
         for (int k = 0; k + 1 < n; ++k) {
@@ -169,7 +170,8 @@ Niches BuildNiches()
     // The opening's outline from the left foot over the apex: across, up.
     std::vector<Vector2> outline{{-half, 0.0f}, {-half, spring}};
     {
-        const float h = apex - spring, r = (half * half + h * h) / (2.0f * half), top = std::asin(std::min(1.0f, h / r));
+        const float h = apex - spring, r = (half * half + h * h) / (2.0f * half),
+                    top = std::asin(std::min(1.0f, h / r));
         for (int i = 1; i <= 2; ++i) {
             const float a = top * float(i) / 2.0f;
             outline.push_back({-half + r - r * std::cos(a), spring + r * std::sin(a)});
@@ -201,7 +203,8 @@ Niches BuildNiches()
         }
         // The stone frame round it and the sill under it, standing proud of the wall.
         std::vector<Vector3> path;
-        for (const Vector2& p : outline) path.push_back(wall + forward * (p.x * 1.18f) + f.up * (p.y * 1.06f) + inward * 4.0f);
+        for (const Vector2& p : outline)
+            path.push_back(wall + forward * (p.x * 1.18f) + f.up * (p.y * 1.06f) + inward * 4.0f);
         n.frame.Append(Sweep({{-6, -6}, {6, -6}, {6, 6}, {-6, 6}}, path, {}, false, false, 1.0f / 60.0f));
         Model ledge = Box({half * 2.0f + 24.0f, 8.0f, 22.0f});
         BoxUv(ledge, 1.0f / 60.0f);
@@ -369,7 +372,8 @@ bool WriteTunnelScene(const std::string& outDir, std::string& error)
     b.SetAmbient({0.17f, 0.19f, 0.25f});
     b.AddMaterial(MaterialSpec("Bricks", {0.9f, 0.88f, 0.85f}).Texture("tunnel/bricks.jpg"));
     // Each section tints the cold light between the torches its own way, so the change reads in the dark too.
-    b.AddMaterial(MaterialSpec("Ashlar", {0.85f, 0.95f, 0.85f}).Ambient({0.6f, 0.85f, 0.66f}).Texture("tunnel/ashlar.jpg"));
+    b.AddMaterial(
+        MaterialSpec("Ashlar", {0.85f, 0.95f, 0.85f}).Ambient({0.6f, 0.85f, 0.66f}).Texture("tunnel/ashlar.jpg"));
     b.AddMaterial(
         MaterialSpec("Sandstone", {1.0f, 0.92f, 0.8f}).Ambient({0.88f, 0.8f, 0.66f}).Texture("tunnel/sandstone.jpg"));
     b.AddMaterial(MaterialSpec("NicheDark", {0.02f, 0.02f, 0.025f}));
