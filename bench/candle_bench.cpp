@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "demo/parts/candle_part.h"
+#include "demo/parts/finale_part.h"
 #include "headers/3dari/3dengine.h"
 #include "headers/3dari/SceneLoader.h"
 #include "headers/3dari/lights.h"
@@ -18,7 +19,6 @@
 #include "headers/3dari/scene.h"
 #include "headers/3dari/settings.h"
 #include "platform/gfx/device.h"
-#include "demo/parts/finale_part.h"
 #include "tools/makedata/scenes/candle.h"
 #include "tools/makedata/scenes/finale.h"
 

@@ -95,9 +95,9 @@ std::unique_ptr<GeometryBuffer> ClosedMesh()
         for (int s = 0; s < segments; ++s) {
             const float polar = 3.14159265f * float(r) / float(rings), az = 6.2831853f * float(s) / float(segments);
             const float k = bump(random);
-            v.emplace_back(Vector3(k * std::sin(polar) * std::cos(az), k * std::cos(polar),
-                                   k * std::sin(polar) * std::sin(az)),
-                           0.f, 0.f, ~0u);
+            v.emplace_back(
+                Vector3(k * std::sin(polar) * std::cos(az), k * std::cos(polar), k * std::sin(polar) * std::sin(az)),
+                0.f, 0.f, ~0u);
         }
     v.emplace_back(Vector3(0, -1, 0), 0.f, 0.f, ~0u);
     const dword south = dword(v.size() - 1);

@@ -27,7 +27,8 @@ struct Vtx {
 };
 static_assert(sizeof(Vtx) == 68);
 
-GlDevice* MakeDevice(std::uint32_t w, std::uint32_t h) {
+GlDevice* MakeDevice(std::uint32_t w, std::uint32_t h)
+{
     PresentParameters p;
     p.backBufferWidth = w;
     p.backBufferHeight = h;
@@ -40,12 +41,14 @@ GlDevice* MakeDevice(std::uint32_t w, std::uint32_t h) {
     return static_cast<GlDevice*>(d);
 }
 
-Texture* SolidTexture(GraphicsDevice* d, std::uint32_t size, std::uint32_t argb) {
+Texture* SolidTexture(GraphicsDevice* d, std::uint32_t size, std::uint32_t argb)
+{
     Texture* t = nullptr;
     d->CreateTexture(size, size, 1, UsageNone, Format::A8R8G8B8, Pool::Default, &t);
     LockedRect lr{};
     t->LockRect(0, &lr);
-    for (std::uint32_t i = 0; i < size * size; ++i) static_cast<std::uint32_t*>(lr.bits)[i] = argb ^ (i * 2654435761u & 0x3F3F3F);
+    for (std::uint32_t i = 0; i < size * size; ++i)
+        static_cast<std::uint32_t*>(lr.bits)[i] = argb ^ (i * 2654435761u & 0x3F3F3F);
     t->UnlockRect(0);
     return t;
 }
@@ -59,7 +62,8 @@ struct DrawSetup {
     float world[2][16];
     std::uint32_t indexCount = 0;
 
-    DrawSetup() {
+    DrawSetup()
+    {
         d = MakeDevice(64, 64);
         if (!d) return;
         const int n = 6;
@@ -119,14 +123,16 @@ struct DrawSetup {
     }
 };
 
-DrawSetup& Setup() {
+DrawSetup& Setup()
+{
     static DrawSetup s;
     return s;
 }
 
 constexpr int kDrawsPerIteration = 200;
 
-void BM_DrawCall_Device(benchmark::State& state) {
+void BM_DrawCall_Device(benchmark::State& state)
+{
     DrawSetup& s = Setup();
     if (!s.d) return state.SkipWithError("no headless GL");
     for (auto _ : state) {
@@ -141,7 +147,8 @@ void BM_DrawCall_Device(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawCall_Device)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_DrawCall_RawGl(benchmark::State& state) {
+void BM_DrawCall_RawGl(benchmark::State& state)
+{
     DrawSetup& s = Setup();
     if (!s.d) return state.SkipWithError("no headless GL");
     s.d->Activate();
@@ -171,11 +178,13 @@ struct FillSetup {
     GlDevice* d = nullptr;
     VertexBuffer* vb = nullptr;
     Texture* tex = nullptr;
-    FillSetup() {
+    FillSetup()
+    {
         d = MakeDevice(1024, 768);
         if (!d) return;
         Vtx q[6] = {};
-        const float c[6][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, 1, 0, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+        const float c[6][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0},  {1, -1, 1, 1},
+                               {-1, 1, 0, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
         for (int i = 0; i < 6; ++i) {
             q[i].x = c[i][0], q[i].y = c[i][1], q[i].z = 0.5f, q[i].nz = -1;
             q[i].color = 0x80FFFFFFu;
@@ -205,12 +214,14 @@ struct FillSetup {
     }
 };
 
-FillSetup& Fill() {
+FillSetup& Fill()
+{
     static FillSetup s;
     return s;
 }
 
-void BM_Fill1024x768TenLayers_Device(benchmark::State& state) {
+void BM_Fill1024x768TenLayers_Device(benchmark::State& state)
+{
     FillSetup& s = Fill();
     if (!s.d) return state.SkipWithError("no headless GL");
     s.d->Activate();
@@ -224,7 +235,8 @@ void BM_Fill1024x768TenLayers_Device(benchmark::State& state) {
 }
 BENCHMARK(BM_Fill1024x768TenLayers_Device)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_Fill1024x768TenLayers_RawGl(benchmark::State& state) {
+void BM_Fill1024x768TenLayers_RawGl(benchmark::State& state)
+{
     FillSetup& s = Fill();
     if (!s.d) return state.SkipWithError("no headless GL");
     s.d->Activate();

@@ -13,7 +13,8 @@
 namespace {
 
 // A picture with smooth areas and edges, like the show's textures.
-gfx::Image Picture(std::uint32_t w, std::uint32_t h) {
+gfx::Image Picture(std::uint32_t w, std::uint32_t h)
+{
     gfx::Image img;
     img.width = w;
     img.height = h;
@@ -27,7 +28,8 @@ gfx::Image Picture(std::uint32_t w, std::uint32_t h) {
     return img;
 }
 
-void BM_DecodeJpeg(benchmark::State& state) {
+void BM_DecodeJpeg(benchmark::State& state)
+{
     const std::uint32_t side = std::uint32_t(state.range(0));
     const gfx::Image img = Picture(side, side);
     std::vector<std::uint8_t> file;
@@ -43,7 +45,8 @@ void BM_DecodeJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeJpeg)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
-void BM_DecodePng(benchmark::State& state) {
+void BM_DecodePng(benchmark::State& state)
+{
     const std::uint32_t side = std::uint32_t(state.range(0));
     const gfx::Image img = Picture(side, side);
     std::vector<std::uint8_t> file;
@@ -58,7 +61,8 @@ void BM_DecodePng(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodePng)->Arg(512)->Unit(benchmark::kMillisecond);
 
-void BM_EncodeJpeg(benchmark::State& state) {
+void BM_EncodeJpeg(benchmark::State& state)
+{
     const gfx::Image img = Picture(512, 512);
     std::vector<std::uint8_t> file;
     std::string reason;
@@ -71,7 +75,8 @@ void BM_EncodeJpeg(benchmark::State& state) {
 BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond);
 
 // Shrinking a picture twice the largest texture, at an uneven ratio (3:2).
-void BM_ScaleDown(benchmark::State& state) {
+void BM_ScaleDown(benchmark::State& state)
+{
     const gfx::Image img = Picture(1536, 1536);
     for (auto _ : state) {
         gfx::Image copy = img;
@@ -82,7 +87,8 @@ void BM_ScaleDown(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleDown)->Unit(benchmark::kMillisecond);
 
-void BM_MipChain(benchmark::State& state) {
+void BM_MipChain(benchmark::State& state)
+{
     const std::uint32_t side = std::uint32_t(state.range(0));
     const gfx::Image img = Picture(side, side);
     for (auto _ : state) {
@@ -94,7 +100,8 @@ void BM_MipChain(benchmark::State& state) {
 BENCHMARK(BM_MipChain)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 // The same chain with one channel at a time, for comparison.
-void PerChannelStep(const std::uint32_t* src, std::uint32_t w, std::uint32_t h, std::uint32_t* dst) {
+void PerChannelStep(const std::uint32_t* src, std::uint32_t w, std::uint32_t h, std::uint32_t* dst)
+{
     const std::uint32_t dw = gfx::MipLevelSize(w, 1), dh = gfx::MipLevelSize(h, 1);
     for (std::uint32_t y = 0; y < dh; ++y)
         for (std::uint32_t x = 0; x < dw; ++x) {
@@ -103,15 +110,16 @@ void PerChannelStep(const std::uint32_t* src, std::uint32_t w, std::uint32_t h, 
                                         src[y1 * w + x1]};
             std::uint32_t out = 0;
             for (int c = 0; c < 32; c += 8) {
-                const std::uint32_t sum = ((p[0] >> c) & 0xFF) + ((p[1] >> c) & 0xFF) + ((p[2] >> c) & 0xFF) +
-                                          ((p[3] >> c) & 0xFF);
+                const std::uint32_t sum =
+                    ((p[0] >> c) & 0xFF) + ((p[1] >> c) & 0xFF) + ((p[2] >> c) & 0xFF) + ((p[3] >> c) & 0xFF);
                 out |= ((sum + 2) / 4) << c;
             }
             dst[y * dw + x] = out;
         }
 }
 
-void BM_MipChainPerChannel(benchmark::State& state) {
+void BM_MipChainPerChannel(benchmark::State& state)
+{
     const std::uint32_t side = std::uint32_t(state.range(0));
     const gfx::Image img = Picture(side, side);
     for (auto _ : state) {

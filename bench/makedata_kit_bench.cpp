@@ -18,16 +18,29 @@ void BM_Recipe(benchmark::State& state)
     for (auto _ : state) {
         Image img;
         switch (state.range(0)) {
-        case 0: img = Bricks(size, size, BrickParams{}); break;
-        case 1: img = Flagstones(size, size, FlagstoneParams{}); break;
-        case 2: img = Rust(size, size, 1); break;
-        case 3: img = Marble(size, size, 1); break;
-        case 4: img = Wood(size, size, 1); break;
-        default: img = Stone(size, size, 1); break;
+        case 0:
+            img = Bricks(size, size, BrickParams{});
+            break;
+        case 1:
+            img = Flagstones(size, size, FlagstoneParams{});
+            break;
+        case 2:
+            img = Rust(size, size, 1);
+            break;
+        case 3:
+            img = Marble(size, size, 1);
+            break;
+        case 4:
+            img = Wood(size, size, 1);
+            break;
+        default:
+            img = Stone(size, size, 1);
+            break;
         }
         benchmark::DoNotOptimize(img.Pixels().data());
     }
-    state.SetLabel(std::vector<const char*>{"bricks", "flagstones", "rust", "marble", "wood", "stone"}[size_t(state.range(0))]);
+    state.SetLabel(
+        std::vector<const char*>{"bricks", "flagstones", "rust", "marble", "wood", "stone"}[size_t(state.range(0))]);
 }
 BENCHMARK(BM_Recipe)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {256}})->Unit(benchmark::kMillisecond);
 
@@ -59,7 +72,8 @@ void BM_PolygonizeBlob(benchmark::State& state)
     for (auto _ : state) {
         const Model m = Polygonize(
             [](const Vector3& p) {
-                return SmoothUnion(SdSphere(p, Vector3(0, 1, 0), 1.2f), SdCapsule(p, Vector3(0, -2, 0), Vector3(0, 1, 0), 1.0f, 0.5f), 0.5f);
+                return SmoothUnion(SdSphere(p, Vector3(0, 1, 0), 1.2f),
+                                   SdCapsule(p, Vector3(0, -2, 0), Vector3(0, 1, 0), 1.0f, 0.5f), 0.5f);
             },
             box, cell);
         state.counters["faces"] = static_cast<double>(m.FaceCount());

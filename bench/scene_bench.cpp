@@ -28,8 +28,7 @@ void EvaluateAlong(benchmark::State& state, byte arcLength)
     for (auto _ : state) {
         benchmark::DoNotOptimize(path.Evaluate(u));
         u += 0.000123f;
-        if (u > 1.0f)
-            u -= 1.0f;
+        if (u > 1.0f) u -= 1.0f;
     }
     state.SetItemsProcessed(state.iterations());
 }

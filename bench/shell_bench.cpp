@@ -103,8 +103,8 @@ void BM_RenderSong(benchmark::State& state)
         }
         benchmark::DoNotOptimize(samples.data());
     }
-    state.counters["realtime"] = benchmark::Counter(double(samples.size()) / 2 / MusicMixRate * state.iterations(),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(double(samples.size()) / 2 / MusicMixRate * state.iterations(), benchmark::Counter::kIsRate);
     state.SetLabel(path);
 }
 BENCHMARK(BM_RenderSong)->Unit(benchmark::kMillisecond);

@@ -229,15 +229,14 @@ void BM_ShowFrames(benchmark::State& state)
             if (key.empty()) key = "(none)";
             if (!groups.count(key)) order.push_back(key);
             const double drawMs = double(drawAfter.threadNs - drawBefore.threadNs) * 1e-6;
-            const FrameFigures figures{double(t1 - t0) * 1e-6 - drawMs, drawMs, double(t2 - t1) * 1e-6,
-                                       allocationsOurs - oursBefore, allocationsDriver - driverBefore,
-                                       CulledSoFar(*engine) - culledBefore};
+            const FrameFigures figures{double(t1 - t0) * 1e-6 - drawMs,  drawMs,
+                                       double(t2 - t1) * 1e-6,           allocationsOurs - oursBefore,
+                                       allocationsDriver - driverBefore, CulledSoFar(*engine) - culledBefore};
             groups[key].push_back(figures);
             if (csv)
-                std::fprintf(csv, "%lld,%lld,%s,%.4f,%.4f,%.4f,%llu,%llu\n", (long long)n,
-                             (long long)(n * 1000 / fps), key.c_str(), figures.ownMs, figures.drawMs,
-                             figures.presentMs, (unsigned long long)figures.allocations,
-                             (unsigned long long)figures.culled);
+                std::fprintf(csv, "%lld,%lld,%s,%.4f,%.4f,%.4f,%llu,%llu\n", (long long)n, (long long)(n * 1000 / fps),
+                             key.c_str(), figures.ownMs, figures.drawMs, figures.presentMs,
+                             (unsigned long long)figures.allocations, (unsigned long long)figures.culled);
             ++frames;
         }
     }
@@ -261,10 +260,6 @@ void BM_ShowFrames(benchmark::State& state)
     SetLoaderEngine(nullptr);
     std::filesystem::current_path(previous);
 }
-BENCHMARK(BM_ShowFrames)
-    ->ArgNames({"w", "h"})
-    ->Args({640, 480})
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
+BENCHMARK(BM_ShowFrames)->ArgNames({"w", "h"})->Args({640, 480})->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
