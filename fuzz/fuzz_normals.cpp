@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static CacheScene* cache = new CacheScene;  // kept for the whole run
     const std::string path = fuzz::WriteInput("scene.3ds.normals", data, size);
     cache->Mark();
-    if (!ReadNormalsCache(path, cache->scene) && !cache->AllMarked()) __builtin_trap();  // a refused file touched a mesh
+    if (!ReadNormalsCache(path, cache->scene) && !cache->AllMarked())
+        __builtin_trap();  // a refused file touched a mesh
     return 0;
 }

@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The word flags take only their two values.
         if (settings.fullscreen > 1 || settings.vsync > 1 || settings.hardwareTnl > 1) __builtin_trap();
         if (settings.dontCare > 0xFF) __builtin_trap();
-    } catch (const EngineInitException&) {
-    }
+    } catch (const EngineInitException&) {}
     return 0;
 }
