@@ -84,7 +84,7 @@ Scene3ds GraveyardScene(const Layout& layout, const std::set<std::string>& renam
     Camera3ds& decoy = scene.AddCamera("Camera01");
     decoy.position = FileVector(Vector3(0, 100, -20000));
     decoy.target = FileVector(Vector3(0, 100, -30000));
-    Camera3ds& camera = scene.AddCamera(name("Camera02"));
+    Camera3ds& camera = scene.AddCamera(name(GraveyardPart::FlightCameraName));
     camera.position = FileVector(Eye);
     camera.target = FileVector(Eye + Vector3(0, 0, 1000));
 
@@ -93,8 +93,8 @@ Scene3ds GraveyardScene(const Layout& layout, const std::set<std::string>& renam
         flight.push_back(FileVector(Eye + Vector3(0, 0, z)));
         look.push_back(FileVector(Eye + Vector3(0, 0, 1000 + z)));
     }
-    scene.AddPath(name("cpath01"), flight);
-    scene.AddPath(name("ctarget01"), look);
+    scene.AddPath(name(GraveyardPart::FlightPathName), flight);
+    scene.AddPath(name(GraveyardPart::LookPathName), look);
 
     // Closed loops in front of the eye, each its own size: first point repeated last.
     for (int i = 0; i < 3; ++i) {
@@ -104,9 +104,9 @@ Scene3ds GraveyardScene(const Layout& layout, const std::set<std::string>& renam
         for (const Vector3& p : {Vector3(-s, 0, -s), Vector3(s * 0.3f, 0, -s), Vector3(s, 0, -s), Vector3(s, 0, s),
                                  Vector3(-s, 0, s), Vector3(-s, 0, -s)})
             loop.push_back(FileVector(c + p));
-        scene.AddPath(name("wisp" + std::to_string(i + 1)), loop);
+        scene.AddPath(name(GraveyardPart::WispPathNames[i]), loop);
     }
-    for (const char* light : {"wispl1", "wispl2", "wispl3", "wispl04"}) {
+    for (const char* light : GraveyardPart::WispLightNames) {
         Light3ds& l = scene.AddLight(name(light));
         l.position = FileVector(Vector3(0, 3000, 3000));
         l.color = Color3ds{1.0f, 0.2f, 0.1f, ColorChunkKind::Float};
@@ -120,9 +120,9 @@ Scene3ds GraveyardScene(const Layout& layout, const std::set<std::string>& renam
         mesh.SetMaterial(material);
     };
     squares("Wall", "wall", layout.wall);
-    squares("Trees", "trees", layout.trees);
-    squares("StarDome", "dome", layout.dome);
-    squares("Moon", "moon", layout.moon);
+    squares(GraveyardPart::TreesName, "trees", layout.trees);
+    squares(GraveyardPart::StarDomeName, "dome", layout.dome);
+    squares(GraveyardPart::MoonName, "moon", layout.moon);
     return scene;
 }
 
@@ -213,7 +213,7 @@ TEST_F(GraveyardPartTest, ConstructorSetsUpLightsPathsCameraAndTakesItsMeshesOff
     camera->GetNearFar(zNear, zFar);
     EXPECT_FLOAT_EQ(zNear, 1.0f);
     EXPECT_FLOAT_EQ(zFar, 80000.0f);
-    for (const char* path : {"cpath01", "ctarget01", "wisp1", "wisp2", "wisp3"})
+    for (const char* path : {GraveyardPart::FlightPathName, GraveyardPart::LookPathName, GraveyardPart::WispPathNames[0], GraveyardPart::WispPathNames[1], GraveyardPart::WispPathNames[2]})
         EXPECT_EQ(scene->FindPath(path)->ArcLengthMode(), 1) << path;
 
     // Four trails set up alike: 4 sprites an update living 15 updates.
@@ -403,8 +403,10 @@ TEST_F(GraveyardPartTest, AnyLookedUpObjectMissingStillDrawsTheRest)
     layout.trees = {{InView(2000, 0.2f, 0), 0.04f * 2000}};
     layout.dome = {{InView(30000, 0, 0.15f), 0.03f * 30000}};
     layout.moon = {{InView(20000, 0.2f, 0.15f), 0.03f * 20000}};
-    const char* names[] = {"Camera02", "cpath01", "ctarget01", "wisp1", "wisp2", "wisp3", "wispl1",
-                           "wispl2",   "wispl3",  "wispl04",   "Trees", "Moon",  "StarDome"};
+    const char* names[] = {GraveyardPart::FlightCameraName, GraveyardPart::FlightPathName,  GraveyardPart::LookPathName,   GraveyardPart::WispPathNames[0],
+                           GraveyardPart::WispPathNames[1], GraveyardPart::WispPathNames[2], GraveyardPart::WispLightNames[0], GraveyardPart::WispLightNames[1],
+                           GraveyardPart::WispLightNames[2], GraveyardPart::WispLightNames[3], GraveyardPart::TreesName,       GraveyardPart::MoonName,
+                           GraveyardPart::StarDomeName};
     for (const char* missing : names) {
         SCOPED_TRACE(missing);
         WriteScene(GraveyardScene(layout, {missing}));
@@ -415,17 +417,18 @@ TEST_F(GraveyardPartTest, AnyLookedUpObjectMissingStillDrawsTheRest)
 
         // The rest of the frame is drawn; the lights that are there still trail.
         const std::string name = missing;
-        const bool sameView = name != "Camera02" && name != "cpath01" && name != "ctarget01";
+        const bool sameView =
+            name != GraveyardPart::FlightCameraName && name != GraveyardPart::FlightPathName && name != GraveyardPart::LookPathName;
         RenderAt(part, 0);
         if (sameView) {
             const Camera& camera = *part->FlightCamera();
             EXPECT_GT(RedAt(camera, layout.wall[0].first), 100);
             EXPECT_GT(RedAt(camera, layout.trees[0].first), 100);
             // A sky object under another name is an ordinary mesh of the scene: fogged out beyond the fog's end.
-            if (name != "StarDome") {
+            if (name != GraveyardPart::StarDomeName) {
                 EXPECT_GE(RedAt(camera, layout.dome[0].first), 200);
             }
-            if (name != "Moon") {
+            if (name != GraveyardPart::MoonName) {
                 EXPECT_GE(RedAt(camera, layout.moon[0].first), 200);
             }
         }
