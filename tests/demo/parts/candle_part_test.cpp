@@ -112,22 +112,22 @@ Scene3ds CandleScene(const std::vector<std::string>& leaveOut = {})
     camera.lens = 30.0f;
 
     // The ground is stored a ninth of its width: the part stretches it.
-    if (keep("Plane01"))
-        AddShape(scene, "Plane01",
+    if (keep(CandlePart::GroundName))
+        AddShape(scene, CandlePart::GroundName,
                  Grid(Vector3(-5.0f, 0.0f, -30.0f), Vector3(10.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 60.0f), 12,
                       Vector3(0.0f, 1.0f, 0.0f)),
                  "grey");
-    if (keep("Omni01")) {
-        Light3ds& light = scene.AddLight("Omni01");
+    if (keep(CandlePart::LightName)) {
+        Light3ds& light = scene.AddLight(CandlePart::LightName);
         light.position = FileVector(LightAt);
     }
-    if (keep("Candle")) AddShape(scene, "Candle", Box(CandleAt, 6.0f), "grey");
-    if (keep("Cylinder01")) AddShape(scene, "Cylinder01", Box(HolderAt, 6.0f), "grey");
-    if (keep("Cylinder02")) AddShape(scene, "Cylinder02", Box(Vector3(0.0f, 2.0f, 22.0f), 4.0f), "grey");
-    if (keep("Bottle01")) AddShape(scene, "Bottle01", Box(Vector3(22.0f, 2.0f, 22.0f), 4.0f), "grey");
-    if (keep("Bottle")) AddShape(scene, "Bottle", Box(BottleAt, 4.0f), "glass");
-    if (keep("Plane02"))
-        AddShape(scene, "Plane02",
+    if (keep(CandlePart::CandleName)) AddShape(scene, CandlePart::CandleName, Box(CandleAt, 6.0f), "grey");
+    if (keep(CandlePart::StillCasterNames[0])) AddShape(scene, CandlePart::StillCasterNames[0], Box(HolderAt, 6.0f), "grey");
+    if (keep(CandlePart::StillCasterNames[1])) AddShape(scene, CandlePart::StillCasterNames[1], Box(Vector3(0.0f, 2.0f, 22.0f), 4.0f), "grey");
+    if (keep(CandlePart::StillCasterNames[2])) AddShape(scene, CandlePart::StillCasterNames[2], Box(Vector3(22.0f, 2.0f, 22.0f), 4.0f), "grey");
+    if (keep(CandlePart::BottleName)) AddShape(scene, CandlePart::BottleName, Box(BottleAt, 4.0f), "glass");
+    if (keep(CandlePart::FlameName))
+        AddShape(scene, CandlePart::FlameName,
                  Grid(FlameAt + Vector3(-2.0f, 2.0f, 0.0f), Vector3(4.0f, 0.0f, 0.0f), Vector3(0.0f, -4.0f, 0.0f), 1,
                       Vector3(0.0f, 0.0f, -1.0f)),
                  "sprite");
@@ -225,9 +225,9 @@ TEST_F(CandlePartTest, ConstructorSetsUpTheSceneTheLightAndTheDrawList)
     EXPECT_FLOAT_EQ(ambient.a, 1.0f);
 
     // The candle's volume is left to the scene (every frame); the other four are built here, one for the light.
-    EXPECT_EQ(scene->FindMesh("Candle")->CastsShadows(), 1);
-    EXPECT_EQ(scene->FindMesh("Candle")->ShadowVolumeCount(), 0u);
-    for (const char* name : {"Cylinder01", "Cylinder02", "Bottle01", "Plane01"}) {
+    EXPECT_EQ(scene->FindMesh(CandlePart::CandleName)->CastsShadows(), 1);
+    EXPECT_EQ(scene->FindMesh(CandlePart::CandleName)->ShadowVolumeCount(), 0u);
+    for (const char* name : CandlePart::StillCasterNames) {
         Mesh* m = scene->FindMesh(name);
         ASSERT_NE(m, nullptr) << name;
         EXPECT_EQ(m->CastsShadows(), 0) << name;
@@ -235,9 +235,9 @@ TEST_F(CandlePartTest, ConstructorSetsUpTheSceneTheLightAndTheDrawList)
     }
     // A box lit from above and to one side: the top and the side facing the light are lit, and the six edges
     // around the two make the silhouette, six vertices each.
-    EXPECT_EQ(scene->FindMesh("Cylinder01")->ShadowVolume(0)->VertexCount(0), 36u);
+    EXPECT_EQ(scene->FindMesh(CandlePart::StillCasterNames[0])->ShadowVolume(0)->VertexCount(0), 36u);
     // The ground faces the light: nothing of it looks away, so its volume is empty.
-    EXPECT_EQ(scene->FindMesh("Plane01")->ShadowVolume(0)->VertexCount(0), 0u);
+    EXPECT_EQ(scene->FindMesh(CandlePart::GroundName)->ShadowVolume(0)->VertexCount(0), 0u);
 
     for (int k : {0, 1, 51}) EXPECT_NE(part->FlameTexture(k), nullptr) << k;
     // This scene never writes a normals cache, and the switch is on again for the scenes after it.
@@ -344,8 +344,8 @@ TEST_F(CandlePartTest, CandleVolumeIsRebuiltEachFrameAndTheOthersKeepTheOneBuilt
     // Both boxes move 12 units toward the back. A volume built at load moves with its mesh as it was, still cast
     // along the old direction from the light; the candle's, rebuilt, is cast along the new one. The two differ
     // at the ground beside each box's front edge: mirror images, so only the rebuilding tells them apart.
-    scene->FindMesh("Candle")->Translate(0.0f, 0.0f, 12.0f);
-    scene->FindMesh("Cylinder01")->Translate(0.0f, 0.0f, 12.0f);
+    scene->FindMesh(CandlePart::CandleName)->Translate(0.0f, 0.0f, 12.0f);
+    scene->FindMesh(CandlePart::StillCasterNames[0])->Translate(0.0f, 0.0f, 12.0f);
     RenderAt(part, 40);
     SavePng("candle_part_test_moved");
     const int shade = int(0.3f * 0.5f * 255);
@@ -395,7 +395,8 @@ TEST_F(CandlePartTest, MissingPiecesAreSkipped)
     auto pixels = Pixels();
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0; }));
 
-    for (const char* name : {"Plane01", "Plane02", "Bottle", "Omni01", "Candle", "Cylinder01", "Bottle01"}) {
+    for (const char* name : {CandlePart::GroundName, CandlePart::FlameName, CandlePart::BottleName, CandlePart::LightName,
+                             CandlePart::CandleName, CandlePart::StillCasterNames[0], CandlePart::StillCasterNames[2]}) {
         SCOPED_TRACE(name);
         WriteScene(CandleScene({name}));
         auto* part = BuildAsInShow<CandlePart>();
