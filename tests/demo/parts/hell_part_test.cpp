@@ -48,7 +48,7 @@ void AddBox(Scene3ds& scene, const std::string& name, const Vector3& c, float h,
 // A flat square grid of n x n cells of side `cell` in the plane y = 0, centred on c, its pivot at c.
 void AddPool(Scene3ds& scene, const Vector3& c, int n, float cell)
 {
-    Mesh3ds& mesh = scene.AddMesh("Blood");
+    Mesh3ds& mesh = scene.AddMesh(HellPart::BloodName);
     const float half = 0.5f * float(n) * cell;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
@@ -87,28 +87,28 @@ Scene3ds HellTestScene(const SceneOptions& options)
     Camera3ds& first = scene.AddCamera("Camera01");
     first.position = FileVector(Vector3(0.0f, 10.0f, -100.0f));
     first.target = FileVector(Vector3(0.0f, 10.0f, 100.0f));
-    if (options.Has("Camera02")) {
-        Camera3ds& c = scene.AddCamera("Camera02");
+    if (options.Has(HellPart::CloseCameraNames[0])) {
+        Camera3ds& c = scene.AddCamera(HellPart::CloseCameraNames[0]);
         c.position = FileVector(Vector3(0.0f, 50.0f, -100.0f));
         c.target = FileVector(Vector3(0.0f, 50.0f, 100.0f));
     }
-    if (options.Has("Camera03")) {
-        Camera3ds& c = scene.AddCamera("Camera03");
+    if (options.Has(HellPart::CloseCameraNames[1])) {
+        Camera3ds& c = scene.AddCamera(HellPart::CloseCameraNames[1]);
         c.position = FileVector(Vector3(0.0f, -50.0f, -100.0f));
         c.target = FileVector(Vector3(0.0f, -50.0f, 100.0f));
     }
-    if (options.Has("CamPath")) {
-        scene.AddPath("CamPath", {FileVector(Vector3(0.0f, 10.0f, -100.0f)), FileVector(Vector3(10.0f, 20.0f, -90.0f)),
+    if (options.Has(HellPart::CamPathName)) {
+        scene.AddPath(HellPart::CamPathName, {FileVector(Vector3(0.0f, 10.0f, -100.0f)), FileVector(Vector3(10.0f, 20.0f, -90.0f)),
                                   FileVector(Vector3(-10.0f, 30.0f, -80.0f)), FileVector(Vector3(0.0f, 40.0f, -70.0f))});
     }
-    if (options.Has("Spot01")) {
-        Light3ds& spot = scene.AddLight("Spot01");
+    if (options.Has(HellPart::PoolLightName)) {
+        Light3ds& spot = scene.AddLight(HellPart::PoolLightName);
         spot.position = FileVector(Vector3(60.0f, 40.0f, 0.0f));
         spot.spot = Spot3ds{FileVector(Vector3(60.0f, 0.0f, 0.0f)), 60.0f, 90.0f};
         spot.multiplier = 0.5f;
     }
-    if (options.Has("Omni01")) {
-        Light3ds& omni = scene.AddLight("Omni01");
+    if (options.Has(HellPart::FillLightName)) {
+        Light3ds& omni = scene.AddLight(HellPart::FillLightName);
         omni.position = FileVector(Vector3(60.0f, 20.0f, -20.0f));
     }
     for (int i = 1; i <= 5; ++i) {
@@ -117,7 +117,7 @@ Scene3ds HellTestScene(const SceneOptions& options)
         if (options.Has(tube)) AddBox(scene, tube, Vector3(60.0f + 8.0f * float(i), 10.0f, 10.0f), 2.0f, "grey");
         if (options.Has(helper)) AddBox(scene, helper, Vector3(60.0f + 8.0f * float(i), -10.0f, 10.0f), 2.0f, "grey");
     }
-    if (options.Has("Blood")) AddPool(scene, Vector3(60.0f, -20.0f, 0.0f), 40, 0.25f);
+    if (options.Has(HellPart::BloodName)) AddPool(scene, Vector3(60.0f, -20.0f, 0.0f), 40, 0.25f);
     return scene;
 }
 
@@ -231,7 +231,7 @@ TEST_F(HellPartTest, PathCameraRunsAlongCamPathForThirtySecondsThenHolds)
 {
     HellPart* part = Part();
     ASSERT_NE(part->GetScene(), nullptr) << "the test scene loads";
-    Path* path = FindPath(part->GetScene(), "CamPath");
+    Path* path = FindPath(part->GetScene(), HellPart::CamPathName);
     ASSERT_NE(path, nullptr);
     ASSERT_NE(part->PathCamera(), nullptr);
     EXPECT_EQ(part->PathCamera()->name, "Camera01") << "the file's first camera";
@@ -376,7 +376,7 @@ TEST_F(HellPartTest, LightsAndDrawListAfterConstructionAndAFrame)
     ASSERT_NE(part->FillLight(), nullptr);
     EXPECT_EQ(part->FillLight()->GetIntensity(), 0.0f);
     RenderAt(part, 1000);
-    Light* spot = FindLight(scene, "Spot01");
+    Light* spot = FindLight(scene, HellPart::PoolLightName);
     ASSERT_NE(spot, nullptr);
     EXPECT_EQ(spot->GetRange(), 100.0f) << "put back after the pool";
     EXPECT_EQ(spot->GetIntensity(), 0.5f);
@@ -393,7 +393,9 @@ TEST_F(HellPartTest, MissingSceneOrObjectsStillGiveFramesAndTheCredits)
         bool removeScene;
     } cases[] = {
         {"no scene file", {}, true},
-        {"objects renamed away", {{"CamPath", "Camera02", "Spot01", "Omni01", "Box03", "Tube05", "Blood", "b2"}}, false},
+        {"objects renamed away", {{HellPart::CamPathName, HellPart::CloseCameraNames[0], HellPart::PoolLightName, HellPart::FillLightName,
+           HellPart::BoxStem + std::string("03"), HellPart::TubeStem + std::string("05"), HellPart::BloodName,
+           HellPart::HelperStem + std::string("2")}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
