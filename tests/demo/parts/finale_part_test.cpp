@@ -34,7 +34,7 @@ Scene3ds FinaleScene(bool withPath = true)
 {
     Scene3ds scene;
     scene.AddMaterial("red").Ambient({0.2f, 0.0f, 0.0f}).Diffuse({1.0f, 0.1f, 0.1f});
-    Camera3ds& first = scene.AddCamera("Camera01");
+    Camera3ds& first = scene.AddCamera(FinalePart::CameraName);
     first.position = FileVector(PathStart);
     first.target = FileVector(Vector3(0.0f, 5.0f, 0.0f));
     Camera3ds& second = scene.AddCamera("Camera02");
@@ -44,7 +44,7 @@ Scene3ds FinaleScene(bool withPath = true)
         std::vector<Vector3> points;
         for (float f : {0.0f, 0.1f, 0.2f, 0.7f, 1.0f})
             points.push_back(FileVector(PathStart + (PathEnd - PathStart) * f));
-        scene.AddPath("Line01", points);
+        scene.AddPath(FinalePart::PathName, points);
     }
     Mesh3ds& square = scene.AddMesh("Demon");
     for (Vector3 p : {Vector3(-8, -3, 0), Vector3(8, -3, 0), Vector3(8, 13, 0), Vector3(-8, 13, 0)})

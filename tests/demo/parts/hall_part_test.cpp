@@ -59,29 +59,29 @@ protected:
         Scene3ds s;
         AddMaterial(s, "white", Grey(1.0f), "", 1.0f);
         AddMaterial(s, "grey", Grey(0.5f));
-        AddCamera(s, "Camera01", {0, 50, -300}, {0, 50, 0}, 20.0f);
-        AddCamera(s, "Camera02", {300, 50, 0}, {0, 50, 0}, 20.0f);
-        AddCamera(s, "Camera03", {0, 50, 300}, {0, 50, 0}, 20.0f);
-        AddCamera(s, "FreeCam", {0, 50, -100}, {0, 50, 0}, 20.0f);
-        AddPath(s, "cpath01", {{0, 50, -300}, {0, 60, -290}, {0, 70, -280}});
-        AddPath(s, "ctarget01", {{0, 50, 0}, {0, 50, 10}});
-        AddPath(s, "cpath02", {{300, 50, 0}, {290, 50, 20}});
-        AddPath(s, "cpath03", {{0, 50, 300}, {20, 50, 290}});
-        AddPath(s, "ctarget03", {{0, 50, 0}, {0, 40, 0}});
+        AddCamera(s, HallPart::CameraNames[0], {0, 50, -300}, {0, 50, 0}, 20.0f);
+        AddCamera(s, HallPart::CameraNames[1], {300, 50, 0}, {0, 50, 0}, 20.0f);
+        AddCamera(s, HallPart::CameraNames[2], {0, 50, 300}, {0, 50, 0}, 20.0f);
+        AddCamera(s, HallPart::FreeCameraName, {0, 50, -100}, {0, 50, 0}, 20.0f);
+        AddPath(s, HallPart::PositionPathNames[0], {{0, 50, -300}, {0, 60, -290}, {0, 70, -280}});
+        AddPath(s, HallPart::TargetPathNames[0], {{0, 50, 0}, {0, 50, 10}});
+        AddPath(s, HallPart::PositionPathNames[1], {{300, 50, 0}, {290, 50, 20}});
+        AddPath(s, HallPart::PositionPathNames[2], {{0, 50, 300}, {20, 50, 290}});
+        AddPath(s, HallPart::TargetPathNames[1], {{0, 50, 0}, {0, 40, 0}});
         AddWall(s, "BackWall", "white", -2000, 2000, -2000, 2000, 1000);
         for (int i = 0; i < 16; ++i) {
             const float x = -300.0f + 40.0f * i;
-            AddWall(s, "Fire" + TwoDigits(i), "grey", x - 5, x + 5, 0, 20, 200, {x, 0, 200});
+            AddWall(s, HallPart::FireStem + TwoDigits(i), "grey", x - 5, x + 5, 0, 20, 200, {x, 0, 200});
         }
-        AddFloor(s, "Plane02", "grey", -100, 100, -100, 100, 1);
-        AddWall(s, "TunnelLigh", "white", -10, 10, 0, 10, 100);
-        AddWall(s, "TunnelLig0", "white", -10, 10, 0, 10, 110);
-        AddWall(s, "LightRays", "white", -10, 10, 0, 100, 50);
-        AddFloor(s, "floor1", "grey", -20, 20, -20, 20, 0.5f, {0, 0.5f, 0});
-        AddFloor(s, "floor2", "grey", 40, 80, -20, 20, 0.5f, {60, 0.5f, 0});
-        AddFloor(s, "floor3", "grey", -80, -40, -20, 20, 0.5f, {-60, 0.5f, 0});
+        AddFloor(s, HallPart::ScrollFloorName, "grey", -100, 100, -100, 100, 1);
+        AddWall(s, HallPart::TunnelLightNames[0], "white", -10, 10, 0, 10, 100);
+        AddWall(s, HallPart::TunnelLightNames[1], "white", -10, 10, 0, 10, 110);
+        AddWall(s, HallPart::LightRaysName, "white", -10, 10, 0, 100, 50);
+        AddFloor(s, HallPart::FloorNames[0], "grey", -20, 20, -20, 20, 0.5f, {0, 0.5f, 0});
+        AddFloor(s, HallPart::FloorNames[1], "grey", 40, 80, -20, 20, 0.5f, {60, 0.5f, 0});
+        AddFloor(s, HallPart::FloorNames[2], "grey", -80, -40, -20, 20, 0.5f, {-60, 0.5f, 0});
         // An octahedron of radius 10 about its own centre, 30 units up.
-        Mesh3ds& sphere = s.AddMesh("DefSphere");
+        Mesh3ds& sphere = s.AddMesh(HallPart::SphereName);
         const Vector3 c(0, 30, 0);
         const Vector3 corners[6] = {{10, 0, 0}, {-10, 0, 0}, {0, 10, 0}, {0, -10, 0}, {0, 0, 10}, {0, 0, -10}};
         for (const Vector3& p : corners) sphere.vertices.push_back(FileVector(c + p));
@@ -236,10 +236,10 @@ TEST_F(HallPartTest, FloorDiscsMirrorTheDrawListFaintlyAndOnlyInsideThem)
     AddMaterial(s, "red", Color3ds{1, 0, 0, ColorChunkKind::Float});
     AddMaterial(s, "grey", Grey(0.5f));
     AddMaterial(s, "dark", Grey(0.1f));
-    AddCamera(s, "Camera01", {0, 120, -150}, {0, 0, 50}, 30.0f);
+    AddCamera(s, HallPart::CameraNames[0], {0, 120, -150}, {0, 0, 50}, 30.0f);
     AddFloor(s, "Ground", "dark", -300, 300, -300, 300, 0);
     AddWall(s, "RedWall", "red", -20, 20, 0, 80, 100, {0, 0, 100});
-    AddFloor(s, "floor1", "grey", -60, 60, 0, 90, 0.5f, {0, 0.5f, 45});
+    AddFloor(s, HallPart::FloorNames[0], "grey", -60, 60, 0, 90, 0.5f, {0, 0.5f, 45});
     Write(s);
     auto* part = BuildAsInShow<HallPart>();
     RenderAt(part, 7000);
@@ -264,8 +264,8 @@ TEST_F(HallPartTest, BoxesAreDrawnFlatShaded)
     // flat shading gives every triangle the colour of its first corner (the top left, for both triangles).
     Scene3ds s;
     AddMaterial(s, "stone", Grey(0.8f));
-    AddCamera(s, "Camera01", {0, 50, -200}, {0, 50, 0}, 30.0f);
-    AddWall(s, "Box114", "stone", -50, 50, 0, 100, 0, {0, 0, 0});
+    AddCamera(s, HallPart::CameraNames[0], {0, 50, -200}, {0, 50, 0}, 30.0f);
+    AddWall(s, HallPart::BoxNames[0], "stone", -50, 50, 0, 100, 0, {0, 0, 0});
     Light3ds& light = s.AddLight("Torch");
     light.position = FileVector(Vector3(-50, 100, -10));
     Write(s);
@@ -301,8 +301,8 @@ TEST_F(HallPartTest, WithObjectsMissingTheRestIsStillDrawn)
 {
     Scene3ds s = FullScene();
     for (Object3ds& o : s.objects)
-        if (o.name == "Fire00" || o.name == "DefSphere" || o.name == "floor1" || o.name == "Camera02" ||
-            o.name == "FreeCam" || o.name == "TunnelLigh" || o.name == "cpath03")
+        if (o.name == std::string(HallPart::FireStem) + "00" || o.name == HallPart::SphereName || o.name == HallPart::FloorNames[0] || o.name == HallPart::CameraNames[1] ||
+            o.name == HallPart::FreeCameraName || o.name == HallPart::TunnelLightNames[0] || o.name == HallPart::PositionPathNames[2])
             o.name += "x";
     Write(s);
     auto* part = BuildAsInShow<HallPart>();

@@ -29,7 +29,7 @@ protected:
     }
     // Camera 200 units in front of the logo plane (z = 0): at 320x240 one unit is about 2.2 pixels and the
     // picture's centre is the world origin.
-    void WriteScene(const std::string& topName = "LogoT")
+    void WriteScene(const std::string& topName = OpeningPart::LogoTopName)
     {
         UseScratchShowFolder();
         Scene3ds s;
@@ -37,9 +37,9 @@ protected:
         AddMaterial(s, "glow", Grey(0.3f));
         AddCamera(s, "Camera01", {0, 0, -200}, {0, 0, 0});
         AddWall(s, topName, "logo", -10, 10, 0, 10, 0);
-        AddWall(s, "LogoB", "logo", -10, 10, -10, 0, 0);
-        AddWall(s, "VolumeLogo", "glow", -10, 10, -10, 10, 0);
-        AddWall(s, "Plane01", "glow", -100, 100, -100, 100, 1);
+        AddWall(s, OpeningPart::LogoBottomName, "logo", -10, 10, -10, 0, 0);
+        AddWall(s, OpeningPart::VolumeLogoName, "glow", -10, 10, -10, 10, 0);
+        AddWall(s, OpeningPart::BackdropName, "glow", -100, 100, -100, 100, 1);
         std::filesystem::create_directories("data/geometry");
         std::string error;
         ASSERT_TRUE(WriteScene3dsFile(s, "data/geometry/begin.3ds", error)) << error;

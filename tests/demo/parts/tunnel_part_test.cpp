@@ -61,7 +61,7 @@ Scene3ds TunnelScene(bool decoyFirst, const std::set<std::string>& renamed = {})
         decoy.target = FileVector(Vector3(0, 5000, 1000));
     };
     if (decoyFirst) addDecoy();
-    Camera3ds& camera = scene.AddCamera(name("Camera02"));
+    Camera3ds& camera = scene.AddCamera(name(TunnelPart::FlightCameraName));
     camera.position = FileVector(Vector3(0, 0, -100));
     camera.target = FileVector(Vector3(0, 0, 0));
     if (!decoyFirst) addDecoy();
@@ -71,8 +71,8 @@ Scene3ds TunnelScene(bool decoyFirst, const std::set<std::string>& renamed = {})
         eye.push_back(FileVector(p));
         look.push_back(FileVector(LookOf(p)));
     }
-    scene.AddPath(name("Line01"), eye);
-    scene.AddPath(name("Line02"), look);
+    scene.AddPath(name(TunnelPart::EyePathName), eye);
+    scene.AddPath(name(TunnelPart::LookPathName), look);
 
     // In front of the decoy: a red square filling its view.
     Mesh3ds& square = scene.AddMesh("Square");
@@ -173,7 +173,7 @@ TEST_F(TunnelPartTest, MissingSceneOrObjectsStillDraw)
     const std::vector<uint32_t> frame = Pixels();
     EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](uint32_t p) { return (p & 0xFFFFFFu) == 0; }));
 
-    for (const char* missing : {"Camera02", "Line01", "Line02"}) {
+    for (const char* missing : {TunnelPart::FlightCameraName, TunnelPart::EyePathName, TunnelPart::LookPathName}) {
         SCOPED_TRACE(missing);
         WriteScene(TunnelScene(true, {missing}));
         TunnelPart* part = BuildPart();
