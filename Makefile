@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench clean capture web web-test
+.PHONY: run test build deps bench clean capture web web-test fresh-check
 
 run: build
 	scripts/run-show.sh
@@ -50,3 +50,9 @@ web:
 	JOBS=$(JOBS) BUILD_DIR=$(BUILD_DIR) WEB_DIR=$(WEB_DIR) scripts/web-build.sh
 web-test: web
 	JOBS=$(JOBS) BUILD_DIR=$(BUILD_DIR) WEB_DIR=$(WEB_DIR) scripts/web-test.sh
+
+# The set-up proved on a fresh Debian 12 root (debootstrap, as root): the README's line, the set-up, the build and
+# make test inside it; CI_FULL=1 runs the whole of .ci/run there instead. Root in /var/tmp/vorn-fresh (FRESH_DIR).
+CI_FULL ?= 0
+fresh-check:
+	CI_FULL=$(CI_FULL) JOBS=$(JOBS) scripts/fresh-check.sh
