@@ -456,21 +456,14 @@ def shell_programs(text, functions=None, line_base=0):
         functions = set(re.findall(r"^\s*(?:function\s+)?([A-Za-z_][A-Za-z0-9_-]*)\s*\(\)", text, re.M))
     out = []
     commands, nested = shell_words(text)
-    in_case = 0
     for words, line in commands:
         words = list(words)
-        # Case patterns (`base) ...`) come through as a word ending the previous command; skip reserved words.
+        # Reserved words that open or close a compound command stand before the command word (case patterns,
+        # `name)`, never reach here: the tokenizer drops them).
         while words and words[0] in ("then", "do", "else", "elif", "if", "while", "until", "!", "time", "{", "}",
-                                     "done", "fi", "esac", ";;"):
-            if words[0] == "esac":
-                in_case = max(0, in_case - 1)
+                                     "done", "fi", "esac"):
             words.pop(0)
-        if not words:
-            continue
-        if words[0] == "case":
-            in_case += 1
-            continue
-        if words[0] in ("for", "select", "function"):
+        if not words or words[0] in ("case", "for", "select", "function"):
             continue
         while words:
             w = words.pop(0)
@@ -818,8 +811,7 @@ def main():
     for use in uses:
         if use.kind != "header" or not in_scope(use):
             continue
-        extra = []
-        # pkg-config's folders of the modules the build uses: <SDL.h>, <ft2build.h>.
+        # The compiler's own folders, then pkg-config's folders of the modules the build uses of the modules the build uses: <SDL.h>, <ft2build.h>.
         found = None
         for d in [ROOT] + (dirs["web"] if use.group == "web" else dirs["base"] + (
                 dirs["sanitize"] if use.group == "sanitize" else []) + pkg_dirs(cmake_uses)):
