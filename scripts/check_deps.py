@@ -728,8 +728,8 @@ def main():
                     uses.append(Use("program" if must else "program?", program, path, line, "all"))
             for module, line in inline_python(text):
                 uses.append(Use("python", module, path, line, "all"))
-        elif is_shell:
-            group = "all" if path.startswith(".ci/") or path == "scripts/deps.sh" else group_of(path)
+        elif is_shell and path != "scripts/deps.sh":  # the set-up itself runs only dpkg and apt
+            group = "all" if path.startswith(".ci/") else group_of(path)
             for program, line, must in shell_programs(text):
                 uses.append(Use("program" if must else "program?", program, path, line, group))
             for module, line in inline_python(text):
