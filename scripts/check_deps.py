@@ -734,6 +734,12 @@ def main():
                 uses.append(Use("program" if must else "program?", program, path, line, group))
             for module, line in inline_python(text):
                 uses.append(Use("python", module, path, line, group))
+            # Python programs fed to an interpreter as here-documents (python3 - <<'PY' ... PY).
+            for m in re.finditer(r"^[^\n]*python[^\n]*<<-?[ \t]*['\"]?(\w+)['\"]?[^\n]*\n(.*?)^[ \t]*\1[ \t]*$", text,
+                                 re.M | re.S):
+                start = line_of(text, m.start(2)) - 1
+                for module, line in python_imports(m.group(2)):
+                    uses.append(Use("python", module, path, start + line, group))
             for m in re.finditer(r"python3\s+-m\s+([\w.]+)", text):
                 uses.append(Use("python", m.group(1).split(".")[0], path, line_of(text, m.start()), group))
         elif path.endswith(".py"):
