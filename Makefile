@@ -2,12 +2,12 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench clean capture web web-test
+.PHONY: run test build deps check-deps bench clean capture web web-test fresh-check
 
 run: build
 	scripts/run-show.sh
 
-test: build
+test: check-deps build
 	cd $(BUILD_DIR) && VORN_HEADLESS=1 ctest --output-on-failure -j $(JOBS)
 
 # ccache (from the set-up) keeps compiled objects, so a rebuild after a branch switch or in a second checkout is quick.
@@ -19,6 +19,11 @@ build: deps
 
 deps:
 	scripts/deps.sh
+
+# Everything the tree uses from the system comes from a package the set-up installs (headers, CMake packages,
+# programs, Python and node modules, fonts); a few seconds.
+check-deps: deps
+	scripts/check-deps.sh
 
 # The whole show as a video with its soundtrack, rendered on a virtual clock (no screen or sound device needed).
 capture: build
@@ -50,3 +55,9 @@ web:
 	JOBS=$(JOBS) BUILD_DIR=$(BUILD_DIR) WEB_DIR=$(WEB_DIR) scripts/web-build.sh
 web-test: web
 	JOBS=$(JOBS) BUILD_DIR=$(BUILD_DIR) WEB_DIR=$(WEB_DIR) scripts/web-test.sh
+
+# The set-up proved on a fresh Debian 12 root (debootstrap, as root): the README's line, the set-up, the build and
+# make test inside it; CI_FULL=1 runs the whole of .ci/run there instead. Root in /var/tmp/vorn-fresh (FRESH_DIR).
+CI_FULL ?= 0
+fresh-check:
+	CI_FULL=$(CI_FULL) JOBS=$(JOBS) scripts/fresh-check.sh

@@ -16,7 +16,7 @@ dir=${FUZZ_DIR:-${SANITIZE_DIR:-build-sanitize}}
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(settings scene normals picture song drawsetups)
 
-scripts/deps.sh clang libclang-rt-dev
+scripts/deps.sh --sanitize
 # The libFuzzer runtime comes in a package of its own; make sure the compiler finds it.
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
