@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xmp sox fonts-dejavu-core
   ffmpeg
   fonts-gamaliel
+  python3-matplotlib python3-pil
 )
 # The browser build: emscripten (which brings clang, lld, binaryen and node), dpkg-dev for `apt-get source`;
 # its test: Debian's chromium, driven through npm's puppeteer-core.
