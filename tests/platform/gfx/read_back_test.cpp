@@ -28,7 +28,9 @@ std::vector<std::uint32_t> Take(GraphicsDevice* d, Result* result = nullptr)
     std::uint32_t w = 0, h = 0;
     const Result r = d->TakeBackBufferRead(&pixels, &w, &h);
     if (result) *result = r;
-    if (r == Result::Ok) EXPECT_EQ(pixels.size(), std::size_t(w) * h);
+    if (r == Result::Ok) {
+        EXPECT_EQ(pixels.size(), std::size_t(w) * h);
+    }
     return pixels;
 }
 
