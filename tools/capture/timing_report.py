@@ -159,8 +159,9 @@ def Plot(runs, path):
         for i, r in enumerate(rows):
             start, end = r.frames[0].seconds, r.frames[-1].seconds + step  # to the end of its last frame
             ax.axvspan(start, end, color=shades[i % 2], zorder=0)
-            ax.text((start + end) / 2, 0.97, r.part.removesuffix("Part"), transform=ax.get_xaxis_transform(),
-                    ha="center", va="top", fontsize=8, color="#444")
+            # Names at two heights in turn, so that the short parts' names do not run into each other.
+            ax.text((start + end) / 2, 0.97 - 0.08 * (i % 2), r.part.removesuffix("Part"),
+                    transform=ax.get_xaxis_transform(), ha="center", va="top", fontsize=8, color="#444")
         seconds = [f.seconds for f in run.frames]
         costs = [f.cost for f in run.frames]
         ax.plot(seconds, costs, color="#1f4e8c", linewidth=0.6, zorder=2)
@@ -169,9 +170,8 @@ def Plot(runs, path):
         top = max(1000 / 30 * 1.4, 1.15 * NearestRank(sorted(costs), 99.5)) if costs else 1000 / 30 * 1.4
         over = [(s, top) for s, c in zip(seconds, costs) if c > top]
         if over:
-            ax.plot([s for s, _ in over], [t * 0.985 for _, t in over], "^", color="#b03020", markersize=3, zorder=3,
-                    label=f"{len(over)} frame(s) above {top:.0f} ms")
-            ax.legend(loc="upper right", fontsize=7, framealpha=0.8)
+            ax.plot([s for s, _ in over], [t * 0.985 for _, t in over], "^", color="#b03020", markersize=3, zorder=3)
+            ax.set_title(f"\u25b2 {len(over)} frame(s) above {top:.0f} ms", loc="right", fontsize=7, color="#b03020")
         for ms, name, color in ((1000 / 60, "60 fps", "#2e7d32"), (1000 / 30, "30 fps", "#b03020")):
             ax.axhline(ms, color=color, linestyle="--", linewidth=0.8, zorder=1)
             ax.text(1.002, ms, name, transform=ax.get_yaxis_transform(), va="center", fontsize=7)
