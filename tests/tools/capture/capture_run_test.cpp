@@ -426,6 +426,9 @@ TEST(CaptureRunTest, TheVideoIsPipedEveryFrameOfTheSpanInOrderAsThePngsHoldThem)
     ASSERT_EQ(calls.size(), 2u) << "the encoding, then the soundtrack put in";
     EXPECT_NE(calls[0].find("-f rawvideo -pix_fmt bgra -video_size 96x72 -framerate 10 -i - "), std::string::npos)
         << calls[0];
+    EXPECT_NE(calls[0].find(std::string("-c:v libx264 -preset ") + capture::VideoPreset + " -crf 18 "),
+              std::string::npos)
+        << calls[0];
     const std::string piped = ReadFile(dir + "/piped.raw");
     constexpr size_t frameBytes = 96 * 72 * 4;
     ASSERT_EQ(piped.size(), 16 * frameBytes) << "frames 10 to 25";
