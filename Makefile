@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps check-deps bench clean capture web web-test fresh-check
+.PHONY: run test build deps check-deps bench clean capture gallery perf web web-test fresh-check
 
 run: build
 	scripts/run-show.sh
@@ -28,6 +28,15 @@ check-deps: deps
 # The whole show as a video with its soundtrack, rendered on a virtual clock (no screen or sound device needed).
 capture: build
 	cd $(BUILD_DIR)/show && VORN_HEADLESS=1 ./vorn-capture --size 1280x720 --fps 30 --video $(abspath $(BUILD_DIR))/vorn.mp4
+
+# The README's pictures (docs/: a frame of each part, the frame-time and memory plots), from the current build.
+gallery: build
+	BUILD_DIR=$(BUILD_DIR) scripts/gallery.sh
+
+# The whole show timed at 640x480, 800x600 and 1024x768: frame costs per part against their budgets, as a table and
+# a plot (docs/perf.md, docs/perf.png). Meaningful on a quiet machine only.
+perf: build
+	BUILD_DIR=$(BUILD_DIR) scripts/perf.sh
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches

@@ -10,7 +10,9 @@
 //    depth-stencil surface; Present resolves it to the window, or does nothing but resolve
 //    when headless, and holds the caller back until the frame before has been drawn;
 //    then it tells the present observer, if one is installed
-//    (present_observer.h). ReadBackBuffer copies the back buffer into memory.
+//    (present_observer.h). ReadBackBuffer copies the back buffer into memory;
+//    QueueBackBufferRead and TakeBackBufferRead do the same in two halves, so that a frame
+//    is copied while the next one is drawn.
 //  - Textures are 32-bit ARGB in memory (bytes B, G, R, A), any size, with mip levels.
 //    Every texture level and every buffer keeps a CPU copy: Lock hands it out, Unlock
 //    uploads it.
@@ -515,6 +517,20 @@ public:
     // The back buffer (resolved when multisampled) as packed ARGB, top row first.
     virtual Result ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_t* width,
                                      std::uint32_t* height) = 0;
+    // The same copy in two halves, for a caller that reads every frame and would rather not
+    // wait for each: QueueBackBufferRead starts a copy of the back buffer (resolved) into a
+    // buffer of the device's own and returns without waiting for the frame to be drawn;
+    // TakeBackBufferRead waits for the oldest copy not yet taken and hands it over exactly
+    // as ReadBackBuffer would have at the time of the queue. Two copies can be under way at
+    // once: a third queue before a take is refused with InvalidCall, and so is a take with
+    // none queued. A device that cannot copy in the background answers the queue with
+    // NotAvailable (the caller then reads with ReadBackBuffer).
+    virtual Result QueueBackBufferRead() { return Result::NotAvailable; }
+    virtual Result TakeBackBufferRead(std::vector<std::uint32_t>* pixels, std::uint32_t* width,
+                                      std::uint32_t* height) {
+        (void)pixels, (void)width, (void)height;
+        return Result::InvalidCall;
+    }
     // Blocks until the rasteriser has finished every draw sent so far (frame timing). A
     // device that draws as it is called has nothing to wait for and returns at once.
     virtual Result WaitUntilDrawn() { return Result::Ok; }

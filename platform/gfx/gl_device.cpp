@@ -377,6 +377,8 @@ void GlDevice::SetDefaultStates() {
 GlDevice::~GlDevice() {
     Activate();
     if (frameFence) glDeleteSync(frameFence);
+    for (GLuint& buffer : readBuffers)
+        if (buffer) glDeleteBuffers(1, &buffer);
     for (std::uint32_t s = 0; s < kMaxTextureStages; ++s) SetTexture(s, nullptr);
     SetStreamSource(0, nullptr, 0);
     SetIndices(nullptr, 0);
@@ -570,6 +572,53 @@ Result GlDevice::ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_
     if (width) *width = w;
     if (height) *height = h;
     return Result::Ok;
+}
+
+Result GlDevice::QueueBackBufferRead() {
+    if (!kReadBackInBackground) return Result::NotAvailable;
+    if (readsQueued - readsTaken >= 2) return Result::InvalidCall;
+    Activate();
+    ResolveBackBuffer();
+    const std::uint32_t w = params.backBufferWidth, h = params.backBufferHeight;
+    GLuint& buffer = readBuffers[readsQueued % 2];
+    if (!buffer) {
+        GL_CHECK(glGenBuffers(1, &buffer));
+        GL_CHECK(glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer));
+        GL_CHECK(glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(w) * h * 4, nullptr, GL_STREAM_READ));
+    } else {
+        GL_CHECK(glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer));
+    }
+    state.BindReadFramebuffer(samples ? resolveFbo : backFbo);
+    // Straight into the packed ARGB words of memory (B, G, R, A bytes), so taking it is a copy of rows.
+    GL_CHECK(glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr));
+    GL_CHECK(glBindBuffer(GL_PIXEL_PACK_BUFFER, 0));
+    GL_CHECK(glFlush());  // the copy is queued behind the frame's draws; send them on
+    ++readsQueued;
+    return Result::Ok;
+}
+
+Result GlDevice::TakeBackBufferRead(std::vector<std::uint32_t>* pixels, std::uint32_t* width, std::uint32_t* height) {
+    if (!pixels || readsTaken == readsQueued) return Result::InvalidCall;
+    Activate();
+    const std::uint32_t w = params.backBufferWidth, h = params.backBufferHeight;
+    const std::size_t rowBytes = std::size_t(w) * 4;
+    GL_CHECK(glBindBuffer(GL_PIXEL_PACK_BUFFER, readBuffers[readsTaken % 2]));
+    // Mapping waits for the copy, and only for it: the frames drawn since go on.
+    const auto* rows = static_cast<const std::uint8_t*>(
+        GL_CHECK_VALUE(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(rowBytes * h), GL_MAP_READ_BIT)));
+    Result result = Result::DeviceFailed;
+    if (rows) {
+        pixels->resize(std::size_t(w) * h);
+        for (std::uint32_t y = 0; y < h; ++y)  // GL rows are bottom-up
+            std::memcpy(pixels->data() + std::size_t(y) * w, rows + std::size_t(h - 1 - y) * rowBytes, rowBytes);
+        GL_CHECK(glUnmapBuffer(GL_PIXEL_PACK_BUFFER));
+        result = Result::Ok;
+    }
+    GL_CHECK(glBindBuffer(GL_PIXEL_PACK_BUFFER, 0));
+    ++readsTaken;
+    if (width) *width = w;
+    if (height) *height = h;
+    return result;
 }
 
 // ---- State ----------------------------------------------------------------------------

@@ -29,6 +29,8 @@
 //  - flat shading's first vertex needs glProvokingVertex (kFlatShadingFromFirstVertex);
 //  - Present's wait on a fence for the frame before (kPaceFramesWithFences): the browser
 //    paces frames itself;
+//  - reading the back buffer in the background through mapped pixel pack buffers
+//    (kReadBackInBackground): WebGL2 maps no buffer;
 //  - the generated programs are GLSL ES 3.00 there (kShaderDialect).
 #pragma once
 
@@ -99,6 +101,9 @@ public:
     Result CreateTextureFromFile(const char* path, Texture** out) override;
 
     Result ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_t* width, std::uint32_t* height) override;
+    Result QueueBackBufferRead() override;
+    Result TakeBackBufferRead(std::vector<std::uint32_t>* pixels, std::uint32_t* width,
+                              std::uint32_t* height) override;
     Result WaitUntilDrawn() override;
     std::vector<std::uint8_t> DrawSetups() const override;
     Result PrepareDrawSetups(const std::vector<std::uint8_t>& list) override;
@@ -214,6 +219,11 @@ private:
     GLuint streamVao = 0, streamVertexBuffer = 0, streamIndexBuffer = 0;
 
     GLsync frameFence = nullptr;  // the last presented frame's end in the command stream
+
+    // Back-buffer copies in the background: two pixel pack buffers taken in turn, made at the
+    // first queue. Copy k goes into buffer k % 2.
+    GLuint readBuffers[2] = {};
+    std::uint64_t readsQueued = 0, readsTaken = 0;  // copies started and handed over so far
     std::uint32_t framesSinceTrim = 0;
 
     // Draw set-ups met: drawn, or prepared from a list.

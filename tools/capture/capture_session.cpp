@@ -73,6 +73,50 @@ bool CaptureSession::ReadBack(gfx::GraphicsDevice& device)
     return true;
 }
 
+void CaptureSession::Keep(gfx::GraphicsDevice& device, const KeptFrame& frame)
+{
+    if (readInBackground) {
+        const gfx::Result queued = device.QueueBackBufferRead();
+        if (queued == gfx::Result::Ok) {
+            reading.push_back(frame);
+            readingDevice = &device;
+            // The copy of the frame before has had this frame's drawing to finish in.
+            if (reading.size() == 2) TakeOldest();
+            return;
+        }
+        if (queued != gfx::Result::NotAvailable) {
+            Fail("the frame could not be read back");
+            return;
+        }
+        readInBackground = false;
+    }
+    if (ReadBack(device)) Write(frame);
+}
+
+void CaptureSession::TakeOldest()
+{
+    const KeptFrame frame = reading.front();
+    reading.pop_front();
+    if (Failed()) return;
+    if (gfx::Failed(readingDevice->TakeBackBufferRead(&pixels, &width, &height))) {
+        Fail("the frame could not be read back");
+        return;
+    }
+    Write(frame);
+}
+
+void CaptureSession::Write(const KeptFrame& frame)
+{
+    if (frame.png) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06lld.png", (long long)frame.number);
+        WritePng(plan.framesDir + name);
+    }
+    std::string why;
+    if (frame.video && !Failed() && !video->Frame(pixels.data(), width, height, &why)) Fail(why);
+    if (!Failed()) ++framesWritten;
+}
+
 void CaptureSession::WritePng(const std::string& file)
 {
     std::string why;
@@ -135,16 +179,7 @@ void CaptureSession::ShowFrame(gfx::GraphicsDevice& device, SteadyClock::time_po
                      (plan.atFrames.empty() || std::binary_search(plan.atFrames.begin(), plan.atFrames.end(), n));
     const bool toVideo = inSpan && video;
     if (n == 0) progress.ShowStarted(clock->FrameStart());
-    if (!Failed() && (png || toVideo) && ReadBack(device)) {
-        if (png) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/%06lld.png", (long long)n);
-            WritePng(plan.framesDir + name);
-        }
-        std::string why;
-        if (toVideo && !Failed() && !video->Frame(pixels.data(), width, height, &why)) Fail(why);
-        if (!Failed()) ++framesWritten;
-    }
+    if (!Failed() && (png || toVideo)) Keep(device, {n, png, toVideo});
 
     if (!plan.timingFile.empty() && !Failed()) {
         if (!timing) {
@@ -175,6 +210,7 @@ void CaptureSession::ShowFrame(gfx::GraphicsDevice& device, SteadyClock::time_po
 
 void CaptureSession::ShowClosed()
 {
+    while (!reading.empty()) TakeOldest();
     if (!plan.memoryFile.empty()) memory.Add("end", showFrames > 0 ? double(showFrames - 1) / plan.fps : 0);
 }
 

@@ -10,6 +10,9 @@
 // counted for the soundtrack, and the process's memory sampled after each start-up frame and at each whole demo
 // second of the span when asked. After the last frame of the span it closes the show's window the way Escape does,
 // so shutdown runs as in the show; the same happens if the show is still open past the end of its timeline.
+// Frames are read back in the background where the device can (QueueBackBufferRead): frame n is copied while
+// frame n + 1 is drawn and written when that one is presented; the last is written when the show has closed
+// (ShowClosed). They come out in order, the same bytes as a read in one piece gives.
 // How it fails: a frame that cannot be written, or a video encoder that stops, ends the capture at that frame
 // (the window is closed) and Failure() says why. An interruption (Ctrl+C, SIGTERM) ends it the same way at the
 // next present, so what was captured up to there is still finished and written.
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,7 +89,8 @@ public:
     bool Failed() const { return !failure.empty(); }
     const std::string& Failure() const { return failure; }
     const MemoryLog& Memory() const { return memory; }
-    // The show has closed (before anything of the capture's own is done): the last memory sample.
+    // The show has closed (before anything of the capture's own is done, its device still there): the frames
+    // still being read are written, and the last memory sample taken.
     void ShowClosed();
     // Closes the timing file, writes the memory samples and finishes the video with the soundtrack in `wavFile`;
     // false on failure.
@@ -96,7 +101,18 @@ public:
 private:
     void StartupFrame(gfx::GraphicsDevice& device);
     void ShowFrame(gfx::GraphicsDevice& device, std::chrono::steady_clock::time_point presentedAt);
+    // A show frame to keep, and where it goes.
+    struct KeptFrame {
+        int64_t number;
+        bool png;
+        bool video;
+    };
     bool ReadBack(gfx::GraphicsDevice& device);
+    // Reads the frame just presented (in the background where the device can) and writes it, or the one before.
+    void Keep(gfx::GraphicsDevice& device, const KeptFrame& frame);
+    // Takes the oldest frame being read and writes it.
+    void TakeOldest();
+    void Write(const KeptFrame& frame);
     void WritePng(const std::string& file);
     std::string PartsDrawn() const;
     void CloseShow();
@@ -109,6 +125,9 @@ private:
     std::FILE* timing = nullptr;
     MemoryLog memory;
     Progress progress;
+    std::deque<KeptFrame> reading;                  // being read in the background, oldest first (two at most)
+    gfx::GraphicsDevice* readingDevice = nullptr;   // the device reading them
+    bool readInBackground = true;                   // until the device says it cannot
     std::vector<uint32_t> pixels;
     uint32_t width = 0, height = 0;
     int64_t showFrames = 0;

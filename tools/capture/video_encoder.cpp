@@ -91,7 +91,7 @@ bool VideoEncoder::Start(uint32_t w, uint32_t h, std::string* reason)
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     child = Spawn({ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra",
                    "-video_size", size, "-framerate", std::to_string(fps), "-i", "-",
-                   "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", "medium", "-crf", "18",
+                   "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", VideoPreset, "-crf", "18",
                    "-pix_fmt", "yuv420p", "-f", "mp4", videoOnly},
                   fds[0], fds[1]);
     ::close(fds[0]);

@@ -5,7 +5,7 @@
 // video-only file beside the output. Finish closes the pipe, waits for ffmpeg, then runs it once more to put the
 // video and the soundtrack (a WAV file, its first `audioOffsetSeconds` skipped) together as H.264 + AAC in MP4,
 // and removes the video-only file.
-// What it does not: no encoder settings of its own beyond quality 18 and the medium preset; odd sizes are padded
+// What it does not: no encoder settings of its own beyond quality 18 and the preset below; odd sizes are padded
 // by one pixel to the even size H.264 in 4:2:0 needs.
 // How it fails: a missing ffmpeg is the caller's to check first (FindProgram). ffmpeg failing, or dying while
 // frames are piped, makes Frame or Finish return false with a reason; what ffmpeg printed is on standard error.
@@ -17,6 +17,12 @@
 #include <string>
 
 namespace capture {
+
+// x264's preset, chosen by measurement (tools/capture/encoder_presets.sh, two seconds of each part at quality 18):
+// the fastest whose frames keep a structural similarity (ffmpeg's ssim, "All") of at least 0.98 with those of
+// "medium" in every part. At 640x480 it took 44 % of medium's processor time, its worst part (the hall) at 0.986,
+// in files twice medium's size; "ultrafast" fell to 0.978 there, "veryfast" took 53 % at 0.984.
+constexpr const char* VideoPreset = "superfast";
 
 // The full path of an executable named `name` in one of PATH's folders, or "".
 std::string FindProgram(const std::string& name);

@@ -21,6 +21,9 @@ constexpr bool kAlphaSwizzle = true;
 // Present waits, through a fence, until the frame before is drawn (a swap chain of two buffers): nothing else holds
 // a headless run back.
 constexpr bool kPaceFramesWithFences = true;
+// The back buffer can be copied into a pixel pack buffer and mapped later, so a frame is read while the next is
+// drawn.
+constexpr bool kReadBackInBackground = true;
 
 // Fixed state of a new context: point sizes from the vertex shader and multisampling switched on, flat shading's
 // provoking vertex.

@@ -6,6 +6,7 @@
 //  - X8 render-target textures read their alpha as written (no texture swizzle in WebGL2; the show draws into
 //    none);
 //  - the browser paces frames itself (WebGL2 allows no waiting on a fence);
+//  - frames are read back only in one piece (WebGL2 maps no buffer);
 //  - point sizes come from the vertex shader and multisampling is on without being asked.
 #pragma once
 
@@ -23,6 +24,12 @@
 #ifndef GL_MULTISAMPLE
 #define GL_MULTISAMPLE 0x809D
 #endif
+#ifndef GL_BGRA
+#define GL_BGRA 0x80E1
+#endif
+#ifndef GL_UNSIGNED_INT_8_8_8_8_REV
+#define GL_UNSIGNED_INT_8_8_8_8_REV 0x8367
+#endif
 
 // A draw with a base vertex: desktop GL only. The engine never asks for one (its base vertex is always 0), and
 // here it draws nothing.
@@ -34,6 +41,7 @@ constexpr GlslDialect kShaderDialect = GlslDialect::Es300;
 constexpr bool kFlatShadingFromFirstVertex = false;
 constexpr bool kAlphaSwizzle = false;
 constexpr bool kPaceFramesWithFences = false;
+constexpr bool kReadBackInBackground = false;
 
 inline void SetDesktopOnlyState(bool) {}
 

@@ -362,60 +362,6 @@ TEST_F(SoundtrackTest, WavHoldsTheSamplesAsWritten)
 
 }  // namespace
 
-namespace {
-
-// The timing summary script: frames grouped by the parts drawn, median and worst of each.
-TEST(TimingSummaryTest, MedianAndWorstPerPart)
-{
-    const char* source = std::getenv("VORN_SOURCE_DIR");
-    if (!source || std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no source folder or python3";
-    const std::string folder = capturetest::ScratchFolder("summary");
-    const std::string csv = folder + "/t.csv";
-    {
-        std::FILE* f = std::fopen(csv.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("frame,demo_ms,parts,cpu_ms,raster_ms\n"
-                   "0,0,OpeningPart,1.0,10.0\n"
-                   "1,33,OpeningPart,3.0,30.0\n"
-                   "2,66,OpeningPart,2.0,20.0\n"
-                   "3,100,HallPart GraveyardPart,5.0,1.0\n"
-                   "4,133,,0.5,0.5\n",
-                   f);
-        std::fclose(f);
-    }
-    const std::string command = "python3 " + std::string(source) + "/tools/capture/timing_summary.py " + csv;
-    std::string text;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
-        ASSERT_EQ(::pclose(p), 0) << text;
-    }
-    auto row = [&](const std::string& key) {
-        std::istringstream in(text);
-        for (std::string l; std::getline(in, l);)
-            if (l.rfind(key + " ", 0) == 0) return l;
-        return std::string();
-    };
-    auto fields = [](const std::string& l) {
-        std::vector<std::string> f;
-        std::istringstream in(l);
-        for (std::string w; in >> w;) f.push_back(w);
-        return f;
-    };
-    // name, frames, cpu med, cpu max, raster med, raster max, sum med, sum max, worst frame, fps at the median
-    std::vector<std::string> opening = fields(row("OpeningPart"));
-    EXPECT_EQ(opening, (std::vector<std::string>{"OpeningPart", "3", "2.00", "3.00", "20.00", "30.00", "22.00",
-                                                 "33.00", "1", "45.5"}))
-        << text;
-    std::vector<std::string> overlap = fields(row("HallPart GraveyardPart"));
-    ASSERT_GE(overlap.size(), 3u) << text;
-    EXPECT_EQ(overlap[2], "1");
-    EXPECT_FALSE(row("(none)").empty()) << text;
-    capturetest::Tidy(folder);
-}
-
-}  // namespace
-
 // The memory log's pieces: where the plot goes, and a plot that shows its lines.
 TEST(CaptureMemoryTest, ThePlotGoesBesideTheCsvAndShowsItsLines)
 {

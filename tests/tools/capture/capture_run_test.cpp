@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -384,6 +385,50 @@ TEST(CaptureRunTest, VideoHoldsTheSpansFramesAndTheSoundtrack)
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"v.mp4"}) << "no working files left behind";
+    Tidy(dir);
+}
+
+// The frames piped to the encoder, through a stand-in for ffmpeg that keeps what it is given: every frame of the
+// span, in order, the same pixels as the PNG frames of the same run (frames are read back in the background, two
+// at a time, so the first, the last and the order are what can go wrong), declared as the raw format they are.
+TEST(CaptureRunTest, TheVideoIsPipedEveryFrameOfTheSpanInOrderAsThePngsHoldThem)
+{
+    REQUIRE_TOOL();
+    const std::string dir = ScratchFolder("piped");
+    fs::create_directories(dir + "/bin");
+    {
+        std::ofstream fake(dir + "/bin/ffmpeg");
+        fake << "#!/bin/sh\n"
+                "echo \"$*\" >> '" << dir << "/calls'\n"
+                "case \"$*\" in *' -i - '*) cat > '" << dir << "/piped.raw' ;; esac\n"
+                "for last; do :; done\n"
+                ": > \"$last\"\n";
+    }
+    fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const ToolRun run = RunCapture({"--size", "96x72", "--fps", "10", "--from", "1", "--to", "2.5", "--frames",
+                                    dir + "/f", "--video", dir + "/v.mp4"},
+                                   ShowDir(), {{"PATH", dir + "/bin:" + (path ? path : "/usr/bin:/bin")}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const std::vector<std::string> calls = Lines(ReadFile(dir + "/calls"));
+    ASSERT_EQ(calls.size(), 2u) << "the encoding, then the soundtrack put in";
+    EXPECT_NE(calls[0].find("-f rawvideo -pix_fmt bgra -video_size 96x72 -framerate 10 -i - "), std::string::npos)
+        << calls[0];
+    EXPECT_NE(calls[0].find(std::string("-c:v libx264 -preset ") + capture::VideoPreset + " -crf 18 "),
+              std::string::npos)
+        << calls[0];
+    const std::string piped = ReadFile(dir + "/piped.raw");
+    constexpr size_t frameBytes = 96 * 72 * 4;
+    ASSERT_EQ(piped.size(), 16 * frameBytes) << "frames 10 to 25";
+    for (int k = 0; k < 16; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/f/%06d.png", 10 + k);
+        const gfx::Image png = Png(dir + name);
+        ASSERT_EQ(png.pixels.size() * 4, frameBytes) << name;
+        // Packed ARGB words, as the pipe carries them (bytes B, G, R, A).
+        EXPECT_EQ(std::memcmp(piped.data() + k * frameBytes, png.pixels.data(), frameBytes), 0) << name;
+    }
     Tidy(dir);
 }
 
