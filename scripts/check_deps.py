@@ -269,7 +269,7 @@ jobs kill let local logout mapfile popd printf pushd pwd read readarray readonly
 suspend test then time times trap true type typeset ulimit umask unalias unset until wait while { } ! coproc
 """.split())
 # Words after which the next word is again a command, once their own options are passed.
-PREFIXES = {"exec": set(), "nice": {"-n"}, "nohup": set(), "time": set(), "xargs": {"-P", "-I", "-n", "-d", "-L", "-s"},
+PREFIXES = {"exec": set(), "nice": {"-n"}, "nohup": set(), "time": {"-f", "-o"}, "xargs": {"-P", "-I", "-n", "-d", "-L", "-s"},
             "env": {"-u", "-C"}, "timeout": {"-s", "-k"}, "builtin": set()}
 
 
@@ -421,9 +421,16 @@ def shell_words(text):
                 j += 1
             while j < n and text[j] in " \t":
                 j += 1
+            # The target ends at the first blank outside quotes and expansions (<<< "a b" is one target).
             k = j
             while k < n and text[k] not in " \t\n;&|()":
-                k += 1
+                if text[k] in "'\"":
+                    end = text.find(text[k], k + 1)
+                    k = n if end < 0 else end + 1
+                elif text.startswith("$(", k) or text.startswith("${", k):
+                    k = matching(k + 2, text[k + 1], ")" if text[k + 1] == "(" else "}")
+                else:
+                    k += 1
             i = k
             continue
         word = (word or "") + c
@@ -753,6 +760,10 @@ def main():
                 uses.append(Use("node", m.group(1), path, line_of(text, m.start()), group_of(path)))
             for m in ABSOLUTE.finditer(text):
                 uses.append(Use("program", m.group(1), path, line_of(text, m.start()), group_of(path)))
+
+    # A Python module of the tree's own (a test importing the script it tests) comes from no package.
+    own_modules = {os.path.basename(p)[:-3] for p in files if p.endswith(".py")}
+    uses = [u for u in uses if not (u.kind == "python" and u.thing in own_modules)]
 
     # CMake's find_ calls.
     cmake_uses = []

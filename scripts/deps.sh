@@ -17,13 +17,14 @@ set -euo pipefail
 
 # The build (compilers, CMake, ccache), the libraries' headers, the GL driver the headless device draws with, the
 # test suite's and the benchmarks' libraries, the programs tests and tools start (Xvfb and xvfb-run with xauth, xmp,
-# ffmpeg and ffprobe, python3 with matplotlib and PIL for the timing reports and the gallery), and the fonts the data generator letters with.
+# ffmpeg and ffprobe, GNU time, python3 with matplotlib and PIL for the timing reports and the gallery), clang-format for the
+# layout check (scripts/check-format.sh), and the fonts the data generator letters with.
 base_packages=(
   build-essential cmake pkg-config ccache python3
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libopenmpt-dev libjpeg-dev libpng-dev libfreetype-dev
   libgtest-dev libbenchmark-dev lib3ds-dev libstb-dev
-  xvfb xauth xmp sox ffmpeg
+  xvfb xauth xmp sox ffmpeg time clang-format
   python3-matplotlib python3-pil
   fonts-dejavu-core fonts-gamaliel
 )
