@@ -490,7 +490,7 @@ Result GlDevice::Present() {
     Activate();
     ResolveBackBuffer();
     if (window) ShowInWindow();
-    if (kPaceFramesWithFences) PaceFrames();
+    if (PaceFramesWithFences) PaceFrames();
     TrimHeap();
     NotifyPresented(*this);
     return Result::Ok;
@@ -575,7 +575,7 @@ Result GlDevice::ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_
 }
 
 Result GlDevice::QueueBackBufferRead() {
-    if (!kReadBackInBackground) return Result::NotAvailable;
+    if (!ReadBackInBackground) return Result::NotAvailable;
     if (readsQueued - readsTaken >= 2) return Result::InvalidCall;
     Activate();
     ResolveBackBuffer();

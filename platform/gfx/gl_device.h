@@ -23,15 +23,15 @@
 // Portability to GLES 3.0 / WebGL2, where the desktop calls used here differ (gl_api.h of
 // each platform holds the switches: native/ for desktop GL, web/ for the browser):
 //  - X8 render-target textures read alpha as one through the alpha swizzle, which WebGL2
-//    lacks (uploaded textures are converted on the CPU and need none; kAlphaSwizzle);
+//    lacks (uploaded textures are converted on the CPU and need none; AlphaSwizzle);
 //  - glDrawElementsBaseVertex is called only for a nonzero base vertex (never by the
 //    engine); glClearDepth is glClearDepthf there (ClearDepthValue);
-//  - flat shading's first vertex needs glProvokingVertex (kFlatShadingFromFirstVertex);
-//  - Present's wait on a fence for the frame before (kPaceFramesWithFences): the browser
+//  - flat shading's first vertex needs glProvokingVertex (FlatShadingFromFirstVertex);
+//  - Present's wait on a fence for the frame before (PaceFramesWithFences): the browser
 //    paces frames itself;
 //  - reading the back buffer in the background through mapped pixel pack buffers
-//    (kReadBackInBackground): WebGL2 maps no buffer;
-//  - the generated programs are GLSL ES 3.00 there (kShaderDialect).
+//    (ReadBackInBackground): WebGL2 maps no buffer;
+//  - the generated programs are GLSL ES 3.00 there (ShaderDialect).
 #pragma once
 
 #include "platform/gfx/device.h"

@@ -79,7 +79,7 @@ Result GlTexture::Create(GlDevice* device, std::uint32_t width, std::uint32_t he
         GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levelCount - 1)));
         // Uploads turn the pixels into GL's byte order (UploadLevel). A render target is
         // written by GL itself; an X8 one reads alpha as one.
-        if (kAlphaSwizzle && format == Format::X8R8G8B8 && (usage & UsageRenderTarget))
+        if (AlphaSwizzle && format == Format::X8R8G8B8 && (usage & UsageRenderTarget))
             GL_CHECK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE));
         for (std::uint32_t i = 0; i < levelCount; ++i) {
             const Level& l = *t->levels[i];

@@ -66,7 +66,7 @@ GlProgram* ProgramCache::Get(const ShaderKey& key, std::string* error) {
     if (found != programs.end()) return found->second.get();
 
     ++compiles;
-    const ShaderSource source = GenerateShaders(key, kShaderDialect);
+    const ShaderSource source = GenerateShaders(key, ShaderDialect);
     GLuint name = BuildProgram(source.vertex, source.fragment, error);
     if (!name) {
         programs.emplace(key, nullptr);

@@ -12,18 +12,18 @@
 namespace gfx {
 
 // The generated programs' GLSL.
-constexpr GlslDialect kShaderDialect = GlslDialect::Core330;
+constexpr GlslDialect ShaderDialect = GlslDialect::Core330;
 // Flat shading takes the first vertex of each triangle, as the emulated device does; GL's default is the last.
 // Desktop GL can switch (glProvokingVertex); GLSL ES cannot.
-constexpr bool kFlatShadingFromFirstVertex = true;
+constexpr bool FlatShadingFromFirstVertex = true;
 // An X8 render-target texture reads alpha as one through the texture's alpha swizzle.
-constexpr bool kAlphaSwizzle = true;
+constexpr bool AlphaSwizzle = true;
 // Present waits, through a fence, until the frame before is drawn (a swap chain of two buffers): nothing else holds
 // a headless run back.
-constexpr bool kPaceFramesWithFences = true;
+constexpr bool PaceFramesWithFences = true;
 // The back buffer can be copied into a pixel pack buffer and mapped later, so a frame is read while the next is
 // drawn.
-constexpr bool kReadBackInBackground = true;
+constexpr bool ReadBackInBackground = true;
 
 // Fixed state of a new context: point sizes from the vertex shader and multisampling switched on, flat shading's
 // provoking vertex.
@@ -31,7 +31,7 @@ inline void SetDesktopOnlyState(bool multisample)
 {
     glEnable(GL_PROGRAM_POINT_SIZE);
     if (multisample) glEnable(GL_MULTISAMPLE);
-    if (kFlatShadingFromFirstVertex) glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    if (FlatShadingFromFirstVertex) glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
 }
 
 inline void ClearDepthValue(float z) { glClearDepth(z); }

@@ -37,11 +37,11 @@ inline void glDrawElementsBaseVertex(GLenum, GLsizei, GLenum, const void*, GLint
 
 namespace gfx {
 
-constexpr GlslDialect kShaderDialect = GlslDialect::Es300;
-constexpr bool kFlatShadingFromFirstVertex = false;
-constexpr bool kAlphaSwizzle = false;
-constexpr bool kPaceFramesWithFences = false;
-constexpr bool kReadBackInBackground = false;
+constexpr GlslDialect ShaderDialect = GlslDialect::Es300;
+constexpr bool FlatShadingFromFirstVertex = false;
+constexpr bool AlphaSwizzle = false;
+constexpr bool PaceFramesWithFences = false;
+constexpr bool ReadBackInBackground = false;
 
 inline void SetDesktopOnlyState(bool) {}
 
