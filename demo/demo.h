@@ -11,9 +11,11 @@
 // demo time 0 up to the target at fps frames a second (activation, DemoPart::Advance, retirement with OnFinish),
 // and sets the demo and part clocks so that the next Update draws the first frame at or after the target: that
 // frame is byte for byte the frame a straight play at the same frame rate draws there. The replay draws only what
-// leaves the device as a straight play leaves it: the last frame of each part that retires, and the frame before
-// the target (each is drawn over before it is shown), a handful of frames whatever the target. The song follows: its position is set to the demo
-// time and its volume to what the show had set by then (the start volume, or the finale's fade level).
+// leaves the device as a straight play leaves it: the last frame of each part that retires and the frame before
+// the target, a handful of frames whatever the target (the target frame is drawn over them; in the gap between
+// two windows, where nothing draws, the frame before stays on screen as in a straight play). The song follows: its
+// position is set to the demo time and its volume to what the show had set by then (the start volume, or the
+// finale's fade level).
 // SetPaused holds the demo clock, the active parts' clocks and the song; Update then draws the held frame again
 // (DemoPart::Redraw) without advancing anything. SetLoop plays one part's window over and over: when demo time
 // reaches the part's end, Update seeks back to its start.
