@@ -198,11 +198,9 @@ void HellPart::DrawTubes(float t)
 
 void HellPart::DrawBlood()
 {
-    // The pool needs the spot to reach every cell; the spot's own values are put back after the draw, so the
-    // frame leaves the light as Advance set it.
+    // The pool needs the spot to reach every cell; afterwards the spot keeps its usual range and the pool's
+    // intensity.
     if (spot) {
-        keptSpotRange = spot->GetRange();
-        keptSpotIntensity = spot->GetIntensity();
         spot->SetRange(PoolSpotRange);
         spot->SetIntensity(SpotIntensity);
         spot->Apply(0, engine);
@@ -211,8 +209,6 @@ void HellPart::DrawBlood()
     if (spot) {
         spot->SetRange(SpotRange);
         spot->Apply(0, engine);
-        spot->SetRange(keptSpotRange);
-        spot->SetIntensity(keptSpotIntensity);
     }
 }
 
@@ -265,13 +261,10 @@ void HellPart::Advance(dword ms)
     // Past its span the path camera holds where it ended.
     if (pathCamera) pathCamera->FollowPaths(ms, 0);
 
-    // The pool's spot keeps the intensity and range each frame's pool draw leaves it with: the scene of every
-    // frame after the first is lit with them.
-    if (spot && framesAdvanced > 0) {
-        spot->SetRange(SpotRange);
-        spot->SetIntensity(SpotIntensity);
-    }
-    ++framesAdvanced;
+    // The first frame lights the scene with the spot as loaded; every later one with the values the pool draw
+    // leaves it with.
+    firstFrame = !advanced;
+    advanced = true;
 }
 
 void HellPart::Rewind()
@@ -282,7 +275,8 @@ void HellPart::Rewind()
         spot->SetRange(spotRangeAsBuilt);
         spot->SetIntensity(spotIntensityAsBuilt);
     }
-    framesAdvanced = 0;
+    advanced = false;
+    firstFrame = true;
 }
 
 void HellPart::Draw(dword ms)
@@ -295,6 +289,10 @@ void HellPart::Draw(dword ms)
 
     engine->ClearColor(0);
     engine->ClearDepthStencil(1.0f, 0);
+    if (spot) {
+        spot->SetRange(firstFrame ? spotRangeAsBuilt : SpotRange);
+        spot->SetIntensity(firstFrame ? spotIntensityAsBuilt : SpotIntensity);
+    }
     RenderScene(scene);
 
     // The part's own meshes: every box matrix is put back, so the motion follows t alone.

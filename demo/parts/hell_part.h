@@ -13,8 +13,9 @@
 //  - draws the pool with "Spot01" widened to an unbounded range, then sets its range back;
 //  - inside a credit window adds the chosen picture over the frame through its own fixed projection.
 // What it does not: it never draws "b1" to "b5", and it leaves "Omni01" in the scene dark.
-// Frame to frame it carries (Advance) the path camera's place, which holds after 30 s, and the values the pool
-// draw leaves "Spot01" with, which light the scene of every later frame; the rest follows t alone (Draw).
+// Frame to frame it carries (Advance) the path camera's place, which holds after 30 s, and whether a frame came
+// before: the pool draw leaves "Spot01" with the values that light the scene of every later frame (Draw poses the
+// spot from that); the rest follows t alone.
 // How it fails: missing scene objects are skipped where they would be used; without a scene the frame is
 // cleared and only the credit overlay (which needs no scene object) is drawn. Missing pictures draw nothing.
 #pragma once
@@ -86,9 +87,8 @@ private:
     gfx::Texture* creditPictures[CreditCardCount][CreditFrames] = {};  // the texture manager's
     Light* spot = nullptr;                     // "Spot01", lights the pool
 
-    int framesAdvanced = 0;                    // frames advanced since the part started
-    float keptSpotRange = 0.0f;                // the spot's values while the pool is drawn
-    float keptSpotIntensity = 0.0f;
+    bool advanced = false;                     // a frame has been advanced since the part started...
+    bool firstFrame = true;                    // ...before this one: the spot lights the scene as loaded
     Camera pathCameraAsBuilt;                  // what Rewind puts back
     float spotRangeAsBuilt = 0.0f;
     float spotIntensityAsBuilt = 0.0f;
