@@ -2,15 +2,18 @@
 // wall, its flame flickering; the goblet, the wine bottle and the candle throw long shadows over the table and up
 // the wall, a glass carafe stands in front, and the greetings hang on the wall.
 //
-// What it does: the constructor loads SceneFile without a normals cache (its shadow volumes are found from the
-// face normals computed at load), stretches the ground GroundStretch times in x, takes the flame sprite and the
-// carafe off the draw list to draw them itself, and builds the shadow volumes of StillCasterNames once for the
-// light where it stands at load time; the candle's own volume is rebuilt every frame. Each frame jitters the
-// light around its rest position (at most Jitter / 2 on each axis) and its intensity around RestIntensity, with
-// four draws of the show's random sequence, then draws the scene with its shadows, the carafe over it, and the
-// flame loop's current picture added onto the frame.
+// What it does
+//  - Constructor: loads SceneFile without a normals cache (its shadow volumes are found from the face normals
+//    computed at load), stretches the ground GroundStretch times in x, takes the flame sprite and the carafe off
+//    the draw list to draw them itself, and builds the shadow volumes of StillCasterNames once for the light where
+//    it stands at load time; the candle's own volume is rebuilt every frame.
+//  - Advance (frame to frame): jitters the light around its rest position (at most Jitter / 2 on each axis) and
+//    its intensity around RestIntensity, with four draws of the show's random sequence (three for the position,
+//    then one for the intensity); Rewind puts the light back at rest.
+//  - Draw: the scene with its shadows, the carafe over it, and the flame loop's current picture added onto the
+//    frame.
 // What it leaves for the next: the normals-cache switch on again; culling, lighting and blending as they were
-// before the flame; the flame's texture stage set-up, material and texture in force.
+//    before the flame; the flame's texture stage set-up, material and texture in force.
 // How it fails: a missing scene, object or flame picture is skipped where it would be used; without a scene the
 //    part clears its frame and draws nothing else. The random draws are made whether or not the light exists, so
 //    the sequence stays in step with the rest of the show.
@@ -49,7 +52,9 @@ public:
     CandlePart(const CandlePart&) = delete;
     CandlePart& operator=(const CandlePart&) = delete;
 
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     // The flame frame shown at part time ms.
     static int FlameFrame(dword ms);
@@ -62,6 +67,8 @@ public:
     gfx::Texture* FlameTexture(int index) const { return flameFrames[index]; }
 
 private:
+    void DrawFlame(dword ms);
+
     Mesh* ground = nullptr;                             // on the draw list
     gfx::Texture* flameFrames[FlameFrameCount] = {};    // the flame loop; texture manager's
     Mesh* flame = nullptr;                              // drawn by the part

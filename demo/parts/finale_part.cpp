@@ -16,7 +16,10 @@ FinalePart::FinalePart(Engine* engine, FinaleHooks hooks) : hooks(hooks)
 
     path = FindArcLengthPath(scene, PathName);
     camera = FindCamera(scene, CameraName);
-    if (camera) camera->SetPaths(path, nullptr, 0, FadeMs);
+    if (camera) {
+        camera->SetPaths(path, nullptr, 0, FadeMs);
+        cameraAsBuilt = *camera;
+    }
 }
 
 FinalePart::~FinalePart() { DeleteLoadedScene(scene); }
@@ -27,17 +30,22 @@ int FinalePart::VolumeAt(dword ms) { return ms <= FadeMs ? int((FadeMs - ms) / F
 // float, 1500 x 0.001 rounds to a value just above 1.5.
 bool FinalePart::ClosesAt(dword ms) { return ms > FadeMs; }
 
-void FinalePart::Render()
+void FinalePart::Advance(dword ms)
 {
-    const dword ms = PartMs(ElapsedMs());
-
+    // The music fades with the part time; past the fade every frame asks for the close.
     if (hooks.song) MusicSetMasterVolume(*hooks.song, VolumeAt(ms));
+    if (ClosesAt(ms) && hooks.requestClose) hooks.requestClose();
+    if (camera) camera->FollowPaths(ms, 0);
+}
 
+void FinalePart::Rewind()
+{
+    if (camera) *camera = cameraAsBuilt;
+}
+
+void FinalePart::Draw(dword)
+{
     engine->ClearColor(0);
     engine->ClearDepthStencil(1.0f, 0);
-
-    if (ClosesAt(ms) && hooks.requestClose) hooks.requestClose();
-
-    if (camera) camera->FollowPaths(ms, 0);
     RenderScene(scene);
 }

@@ -1,10 +1,13 @@
 // FinalePart: the last part of the show. On screen: the bust of a horned demon lit from below, the camera pushing
 // in toward its face while the music fades out over 1.5 s; then the show closes.
 //
-// What it does: the constructor loads "data/geometry/demon.3ds" (the normals-cache switch is left as the earlier
-// parts left it) and gives the path PathName, at even speed, to the camera CameraName over FadeMs. Each frame sets
-// the song's volume to (FadeMs - ms) / FadeMsPerVolumeStep (250 at the start, 0 from FadeMs on), clears colour,
-// depth and stencil, asks the show to close in every frame after FadeMs, moves the camera and draws the scene.
+// What it does
+//  - Constructor: loads SceneFile (the normals-cache switch is left as the earlier parts left it) and gives the
+//    path PathName, at even speed, to the camera CameraName over FadeMs.
+//  - Advance (what a seek replays): sets the song's volume to (FadeMs - ms) / FadeMsPerVolumeStep (250 at the
+//    start, 0 from FadeMs on), asks the show to close in every frame after FadeMs, moves the camera along its path
+//    (after the path's span it keeps its place). Rewind puts the camera back as built.
+//  - Draw: clears colour, depth and stencil and draws the scene from the file's first camera.
 // What it leaves for the next: nothing; it is the last part. The close request takes effect when the show's
 //    message loop handles it, after the frame is presented.
 // What the show gives it (FinaleHooks): the song to fade, read every frame (so it may be loaded after the part is
@@ -14,8 +17,8 @@
 #pragma once
 
 #include "demo/demopart.h"
+#include "headers/3dari/camera.h"
 
-class Camera;
 class Path;
 struct Music;
 
@@ -40,7 +43,9 @@ public:
     FinalePart(const FinalePart&) = delete;
     FinalePart& operator=(const FinalePart&) = delete;
 
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     // The song's volume at part time ms.
     static int VolumeAt(dword ms);
@@ -53,5 +58,6 @@ public:
 private:
     Camera* camera = nullptr;
     Path* path = nullptr;
+    Camera cameraAsBuilt;  // what Rewind puts back
     FinaleHooks hooks;
 };

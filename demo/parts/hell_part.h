@@ -13,6 +13,9 @@
 //  - draws the pool with "Spot01" widened to an unbounded range, then sets its range back;
 //  - inside a credit window adds the chosen picture over the frame through its own fixed projection.
 // What it does not: it never draws "b1" to "b5", and it leaves "Omni01" in the scene dark.
+// Frame to frame it carries (Advance) the path camera's place, which holds after 30 s, and whether a frame came
+// before: the pool draw leaves "Spot01" with the values that light the scene of every later frame (Draw poses the
+// spot from that); the rest follows t alone.
 // How it fails: missing scene objects are skipped where they would be used; without a scene the frame is
 // cleared and only the credit overlay (which needs no scene object) is drawn. Missing pictures draw nothing.
 #pragma once
@@ -20,9 +23,9 @@
 #include <memory>
 
 #include "demo/demopart.h"
+#include "headers/3dari/camera.h"
 #include "headers/3dari/types.h"
 
-class Camera;
 class GeometryBuffer;
 class Light;
 class Mesh;
@@ -61,7 +64,9 @@ public:
     HellPart(const HellPart&) = delete;
     HellPart& operator=(const HellPart&) = delete;
 
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     // The credit window holding part time t: 0 to 3 (also the card shown), or -1 outside all four.
     static int CreditWindowAt(float t);
@@ -95,4 +100,11 @@ private:
     std::unique_ptr<Mesh> titleCard;           // owned: the square the credit pictures are shown on
     Mesh* blood = nullptr;                     // off the draw list, its heights rewritten each frame
     gfx::Texture* creditPictures[CreditCardCount][CreditFrames] = {};  // the texture manager's
+    Light* spot = nullptr;                     // "Spot01", lights the pool
+
+    bool advanced = false;                     // a frame has been advanced since the part started...
+    bool firstFrame = true;                    // ...before this one: the spot lights the scene as loaded
+    Camera pathCameraAsBuilt;                  // what Rewind puts back
+    float spotRangeAsBuilt = 0.0f;
+    float spotIntensityAsBuilt = 0.0f;
 };

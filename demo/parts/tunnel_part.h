@@ -10,9 +10,9 @@
 #pragma once
 
 #include "demo/demopart.h"
+#include "headers/3dari/camera.h"
 #include "headers/3dari/types.h"
 
-class Camera;
 class Path;
 
 class TunnelPart : public DemoPart {
@@ -29,7 +29,9 @@ public:
     ~TunnelPart();
     TunnelPart(const TunnelPart&) = delete;
     TunnelPart& operator=(const TunnelPart&) = delete;
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     Camera* FlightCamera() const { return flightCamera; }
     Path* EyePath() const { return eyePath; }
@@ -39,4 +41,5 @@ private:
     Path* eyePath = nullptr;
     Path* lookPath = nullptr;
     Camera* flightCamera = nullptr;
+    Camera flightCameraAsBuilt;  // what Rewind puts back
 };

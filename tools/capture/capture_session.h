@@ -59,6 +59,7 @@ struct CapturePlan {
     std::string framesDir;              // "" = no PNG frames
     bool startupFrames = false;         // the progress pictures as startup-N.png
     std::vector<int64_t> atFrames;      // sorted; empty = every frame of the span
+    int64_t seekFrame = 0;              // the show seeks here before drawing; the first show frame drawn
     int64_t firstFrame = 0;             // span, in show frames
     int64_t lastFrame = -1;             // -1 = to the end of the show
     int64_t stopAfter = -1;             // the capture closes the show after this frame; -1 = let the show end
@@ -95,8 +96,8 @@ public:
     // Closes the timing file, writes the memory samples and finishes the video with the soundtrack in `wavFile`;
     // false on failure.
     bool Finish(const std::string& wavFile);
-    // The closing line on standard error.
-    void Summary() { progress.Summary(DemoSeconds(), showFrames, framesWritten); }
+    // The closing line on standard error; frames drawn count from the frame the show sought.
+    void Summary() { progress.Summary(DemoSeconds(), showFrames - plan.seekFrame, framesWritten); }
 
 private:
     void StartupFrame(gfx::GraphicsDevice& device);
