@@ -34,6 +34,10 @@ uintptr_t VirtualKeyOf(SDL_Keycode key)
     case SDLK_UP: return VirtualKey::Up;
     case SDLK_RIGHT: return VirtualKey::Right;
     case SDLK_DOWN: return VirtualKey::Down;
+    case SDLK_PAGEUP: return VirtualKey::PageUp;
+    case SDLK_PAGEDOWN: return VirtualKey::PageDown;
+    case SDLK_HOME: return VirtualKey::Home;
+    case SDLK_END: return VirtualKey::End;
     default: return 0;
     }
 }

@@ -56,8 +56,10 @@ constexpr uintptr_t Middle = 0x10;
 // Virtual-key codes of KeyDown/KeyUp. Letters and digits are their upper-case ASCII codes ('A', '7').
 namespace VirtualKey {
 constexpr uintptr_t Back = 8, Tab = 9, Return = 13, Escape = 27, Space = 32;
+constexpr uintptr_t PageUp = 33, PageDown = 34, End = 35, Home = 36;
 constexpr uintptr_t Left = 37, Up = 38, Right = 39, Down = 40;
 constexpr uintptr_t F1 = 112;  // F1..F12 are 112..123
+constexpr uintptr_t F11 = 122, F12 = 123;
 }  // namespace VirtualKey
 
 // One wheel notch.
