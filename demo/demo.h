@@ -6,10 +6,21 @@
 // activation (into its render target when it asks for one, through the engine), and retires the parts whose
 // window is over (OnFinish, once). A window is half-open: a part draws while start <= demo time < end.
 // Over tells when the timeline has run out: every part added has been activated and retired.
-// What it does not: it never clears the screen, never destroys a part, and cannot pause, seek or loop; parts
-// added after Start are ignored, and a second Start changes nothing.
-// How it fails: it does not. Update before Start does nothing. A part whose window is empty (duration 0) is
-// activated and retired in the same Update without drawing. Demo time wraps after 2^32 ms like the parts' own.
+// Seek(ms, fps) goes to any instant: it puts every part back as constructed (DemoPart::Rewind) and the shared random
+// sequence back as it was at Start, then replays the advancing of every frame from demo time 0 up to the target at
+// fps frames a second (activation, DemoPart::Advance, retirement with OnFinish, no drawing), and sets the demo and
+// part clocks so that the next Update draws the first frame at or after the target: that frame is byte for byte
+// the frame a straight play at the same frame rate draws there. The song follows: its position is set to the demo
+// time and its volume to what the show had set by then (the start volume, or the finale's fade level).
+// SetPaused holds the demo clock, the active parts' clocks and the song; Update then draws the held frame again
+// (DemoPart::Redraw) without advancing anything. SetLoop plays one part's window over and over: when demo time
+// reaches the part's end, Update seeks back to its start.
+// What it does not: it never clears the screen and never destroys a part; parts added after Start are ignored,
+// and a second Start changes nothing. A seek forgets what the mouse did to a camera (the parts are rewound).
+// How it fails: it does not. Update before Start does nothing, and so do Seek, SetPaused and SetLoop. A part whose
+// window is empty (duration 0) is activated and retired in the same Update without drawing. Demo time wraps after
+// 2^32 ms like the parts' own. A seek past the end of the timeline runs the last part's own ending (the finale
+// posts the close) and leaves the timeline over.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +30,10 @@
 #include "demo/timer.h"
 
 class Engine;
+struct Music;
+
+// The replay rate of a seek when the caller has none of its own (the live show): frames a second.
+constexpr int SeekFramesPerSecond = 60;
 
 class Demo {
 public:
@@ -36,8 +51,25 @@ public:
     // True once Update has retired every part: the timeline has run out and nothing will draw again.
     bool Over() const { return notStarted == 0 && !parts.empty() && pending.empty() && active.empty(); }
 
-    // Demo time: the demo clock's milliseconds.
+    // Demo time: the demo clock's milliseconds (it holds while paused).
     int64_t ElapsedMs() const { return clock.ElapsedMs(); }
+
+    // The song that follows the demo time (null: none) and the volume the show plays it at before any fade.
+    void SetSong(Music* song, int volume);
+    // Goes to demo time ms (negative: 0) through a replay at framesPerSecond (1..1000) frames a second; the next
+    // Update draws the first frame at or after ms. Keeps the pause and the loop as they are.
+    void Seek(int64_t ms, int framesPerSecond = SeekFramesPerSecond);
+    // Holds (true) or releases (false) the demo clock, the part clocks and the song; a second call with the same
+    // value changes nothing.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused; }
+    // Index in Parts() of the earliest-activated active part; in a gap between windows, of the part that ended
+    // last; -1 before the first start (or before Start).
+    int CurrentPartIndex() const;
+    // Loops the window of Parts()[index]: once demo time reaches its end, Update seeks to its start. -1 (or an
+    // index out of range) stops looping.
+    void SetLoop(int index);
+    int LoopedPart() const { return loopedPart; }
     bool Started() const { return notStarted == 0; }
     const std::vector<DemoPart*>& Parts() const { return parts; }
     const std::vector<DemoPart*>& ActiveParts() const { return active; }
@@ -50,4 +82,8 @@ private:
     std::vector<DemoPart*> pending;   // start not reached yet, in order of addition
     Timer clock;                      // demo time
     int32_t notStarted = 1;           // 1 until Start
+    Music* song = nullptr;            // not owned; follows seeks and pauses
+    int songVolume = 256;             // 0..256, the song's volume before the finale fades it
+    bool paused = false;              // the clocks and the song are held
+    int loopedPart = -1;              // index in parts, -1: no loop
 };

@@ -24,6 +24,9 @@
 // same way with its own reason. Nothing else is checked: missing pictures, scenes or music leave gaps or silence.
 #pragma once
 
+#include <cstdint>
+
+#include "demo/demo.h"
 #include "headers/3dari/types.h"
 
 class DemoPart;
@@ -58,6 +61,16 @@ constexpr const char* ConfigurationFile = "ve3dinit.conf";
 constexpr const char* SongFile = "data/GOTH03.XM";
 constexpr int SongVolume = 250;
 constexpr dword StartPauseMs = 800;
+
+// Where the show starts: demo time 0 and no loop unless asked (vorn --from and --part, vorn-capture --from). Set
+// before StartUp; right after the demo clock and the song start, StartUp seeks to fromMs (when it is above 0) at
+// framesPerSecond, then loops loopPart (when it is 0 or more). The defaults give the show as it always was.
+struct StartRequest {
+    int64_t fromMs = 0;                          // demo ms
+    int framesPerSecond = SeekFramesPerSecond;   // replay rate of that seek
+    int loopPart = -1;                           // index in the timeline, -1: no loop
+};
+extern StartRequest startRequest;
 
 // Where StartUpPiece has got to: more pieces to come (after pauseMs of real time), failed, or playing. After
 // Failed or Playing the next call begins a new start-up.
