@@ -46,6 +46,12 @@ public:
     void NoteFrame(int64_t counter, int64_t frequency);
     // Forgets every frame noted (the graph starts empty again).
     void ForgetFrames();
+    // Forgets the glyph texture (its engine is going); the next Draw asks the engine it is given for it again.
+    void ForgetFont()
+    {
+        font = nullptr;
+        fontTried = false;
+    }
     // The frames of the last second a second, and their mean time; 0 with fewer than two frames noted.
     float FramesPerSecond() const;
     float MeanFrameMs() const;

@@ -95,7 +95,7 @@ void Translate(const SDL_Event& e)
         WindowHandle w = WindowFromSdlId(e.key.windowID);
         uintptr_t vk = VirtualKeyOf(e.key.keysym.sym);
         if (!w || !vk) break;
-        intptr_t flags = e.key.repeat ? intptr_t(1) << 30 : 0;  // "was already down"
+        intptr_t flags = e.key.repeat ? KeyRepeatFlag : 0;
         Queue(w, e.type == SDL_KEYDOWN ? Msg::KeyDown : Msg::KeyUp, vk, flags | 1);
         break;
     }
