@@ -144,7 +144,9 @@ TEST_F(OverlayTest, PanelTextAndFrameTimeGraphOverTheFrame)
     const Census text = Count(frame, 8, 8, 200, 30);
     EXPECT_GT(text.white, 60) << "lettering on the first two lines";
     EXPECT_GT(text.dark, 400) << "the dark panel behind it";
-    EXPECT_EQ(text.grey, 0) << "the panel covers the top left corner";
+    const Census panelEnd = Count(frame, 200, 6, 228, 70);  // right of the text: the panel and the graph alone
+    EXPECT_EQ(panelEnd.grey, 0) << "the panel covers the top left corner";
+    EXPECT_EQ(panelEnd.white, 0);
     const Census graph = Count(frame, 8, 30, 230, 70);
     EXPECT_GT(graph.green, 50) << "bars of frames within 1/60 s";
     EXPECT_GT(graph.red, 10) << "bars of frames over 1/30 s";
@@ -158,17 +160,21 @@ TEST_F(OverlayTest, PanelTextAndFrameTimeGraphOverTheFrame)
             if (Red(p) > Green(p) + 60 && Red(p) > Blue(p) + 60) firstRedX = std::min(firstRedX, x);
         }
     EXPECT_GT(firstRedX, 160);
+}
 
-    // Without the glyph texture: the panel and the graph, no letters.
-    fs::current_path(previousFolder);
-    Overlay bare;
-    NoteFrames(bare, 10, 16);
+TEST_F(OverlayTest, WithoutTheGlyphTextureThePanelAndTheGraphWithoutLetters)
+{
+    fs::remove(folder / "data");
+    Overlay overlay;
+    NoteFrames(overlay, 10, 16);
     Clear(Grey);
-    bare.Draw(engine.get(), status);
-    const std::vector<uint32_t> bareFrame = Frame("overlay_without_glyphs.png");
-    EXPECT_EQ(Count(bareFrame, 8, 8, 200, 30).white, 0);
-    EXPECT_GT(Count(bareFrame, 8, 8, 200, 30).dark, 400);
-    fs::current_path(folder);
+    OverlayStatus status;
+    status.partNames = "hall";
+    overlay.Draw(engine.get(), status);
+    const std::vector<uint32_t> frame = Frame("overlay_without_glyphs.png");
+    EXPECT_EQ(Count(frame, 8, 8, 200, 30).white, 0);
+    EXPECT_GT(Count(frame, 8, 8, 200, 30).dark, 4000);
+    EXPECT_GT(Count(frame, 8, 30, 230, 70).green, 20);
 }
 
 TEST_F(OverlayTest, TheDeviceAndTheEngineAreLeftAsTheyWere)

@@ -71,7 +71,9 @@ TEST(CaptureOverlayTest, OverTheFramesOnlyWhenAskedAndOnlyInItsCorner)
     ASSERT_EQ(overlaid.height, 240u);
     // At 240 lines the overlay is drawn at half size: a panel from (4, 4) about 230 pixels wide and 70 high.
     const Difference corner = Compare(plain, overlaid, 4, 4, 220, 70);
-    EXPECT_GT(corner.changed, corner.total * 9 / 10) << "the panel darkens the corner";
+    // At 12 s the hall's frame is still black, so the dark panel does not show there; its letters and the graph
+    // (full height: a frame of the virtual clock lasts 100 ms) do.
+    EXPECT_GT(corner.changed, corner.total / 3) << "the letters and the graph in the corner";
     const Difference below = Compare(plain, overlaid, 0, 80, 320, 240);
     EXPECT_EQ(below.changed, 0u) << "the frame below the panel is the show's own";
     Tidy(dir);
