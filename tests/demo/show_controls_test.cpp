@@ -24,6 +24,14 @@ public:
 // Windows of the three parts, demo ms: A [0, 10 000), B [9 000, 20 000), C [21 000, 30 000).
 constexpr dword Windows[3][2] = {{0, 10000}, {9000, 20000}, {21000, 30000}};
 constexpr int NoChange = -2;  // an expected loop left as it was
+// A seek lands on the first frame of its replay at or after the instant asked for: within one replay frame.
+constexpr int64_t ReplayFrameMs = 1000 / SeekFramesPerSecond + 1;
+
+::testing::AssertionResult Landed(int64_t actualMs, int64_t askedMs)
+{
+    if (actualMs >= askedMs && actualMs < askedMs + ReplayFrameMs) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "demo time " << actualMs << " ms, asked for " << askedMs << " ms";
+}
 
 class ShowKeysTest : public testing::Test {
 protected:
@@ -122,13 +130,13 @@ TEST_F(ShowKeysTest, SeeksJumpsAndLoopsTable)
         PlayTo(c.atMs);
         if (c.loopBefore >= 0) demo().SetLoop(c.loopBefore);
         EXPECT_EQ(Press(c.key, c.repeat), 0) << "every key returns 0";
-        EXPECT_EQ(demo().ElapsedMs(), c.expectedMs);
+        EXPECT_TRUE(Landed(demo().ElapsedMs(), c.expectedMs));
         EXPECT_EQ(demo().LoopedPart(), c.expectedLoop == NoChange ? c.loopBefore : c.expectedLoop);
         EXPECT_FALSE(demo().Paused());
         EXPECT_EQ(PendingMessageCount(), 0) << "nothing closes the show";
         // The next frame draws there (a loop of a part already over goes back to its start first).
         OnIdle();
-        EXPECT_EQ(demo().ElapsedMs(), c.nextFrameMs >= 0 ? c.nextFrameMs : c.expectedMs);
+        EXPECT_TRUE(Landed(demo().ElapsedMs(), c.nextFrameMs >= 0 ? c.nextFrameMs : c.expectedMs));
     }
 }
 
@@ -146,13 +154,14 @@ TEST_F(ShowKeysTest, SpacePausesAndResumesTheShow)
     EXPECT_TRUE(demo().Paused()) << "a held Space does not toggle again";
     // Seeking while paused: the new instant, still paused.
     Press(VirtualKey::Right);
-    EXPECT_EQ(demo().ElapsedMs(), 8000);
+    EXPECT_TRUE(Landed(demo().ElapsedMs(), 8000));
     EXPECT_TRUE(demo().Paused());
+    const int64_t seekedMs = demo().ElapsedMs();
     Press(VirtualKey::Space);
     EXPECT_FALSE(demo().Paused());
     clock.Advance(1000);
     OnIdle();
-    EXPECT_EQ(demo().ElapsedMs(), 9000) << "time runs on from where it was";
+    EXPECT_TRUE(Landed(demo().ElapsedMs(), seekedMs + 1000)) << "time runs on from where it was";
 }
 
 TEST_F(ShowKeysTest, RightPastTheEndEndsTheShowAsEscapeDoes)
