@@ -28,6 +28,7 @@
 
 #include "demo/demopart.h"
 #include "demo/timer.h"
+#include "headers/3dari/math.h"
 
 class Engine;
 struct Music;
@@ -51,8 +52,8 @@ public:
     // True once Update has retired every part: the timeline has run out and nothing will draw again.
     bool Over() const { return notStarted == 0 && !parts.empty() && pending.empty() && active.empty(); }
 
-    // Demo time: the demo clock's milliseconds (it holds while paused).
-    int64_t ElapsedMs() const { return clock.ElapsedMs(); }
+    // Demo time: the demo clock's milliseconds; while paused, the time of the frame held on screen.
+    int64_t ElapsedMs() const { return paused ? heldMs : clock.ElapsedMs(); }
 
     // The song that follows the demo time (null: none) and the volume the show plays it at before any fade.
     void SetSong(Music* song, int volume);
@@ -76,6 +77,17 @@ public:
     const std::vector<DemoPart*>& PendingParts() const { return pending; }
 
 private:
+    // Play: activation restarts the part clocks, the parts render. Replay: activation notes the replay's count,
+    // the parts advance without drawing. Either retires the parts whose window is over.
+    enum class Pass { Play, Replay };
+    void Frame(dword now, Pass pass);
+    // Every active part drawn again at its last frame's time.
+    void Redraw();
+    // Render into the part's render target when it asks for one.
+    template <class DrawPart>
+    void DrawInto(DemoPart* part, DrawPart draw);
+    int IndexOf(const DemoPart* part) const;
+
     Engine* engine;                   // not owned; lent to parts without one, and used for render targets
     std::vector<DemoPart*> parts;     // not owned; every part added, in order of addition
     std::vector<DemoPart*> active;    // inside their window, in order of activation
@@ -86,4 +98,10 @@ private:
     int songVolume = 256;             // 0..256, the song's volume before the finale fades it
     bool paused = false;              // the clocks and the song are held
     int loopedPart = -1;              // index in parts, -1: no loop
+    int seekFramesPerSecond = SeekFramesPerSecond;  // the replay rate of the last seek, kept for the loop
+    int64_t heldMs = 0;               // demo ms while paused
+    dword lastFrameMs = 0;            // demo ms of the last frame played or replayed
+    RandomSequence randomAtStart;     // the shared random sequence as it was at Start
+    int64_t replayCounts = 0;         // counter counts of the frame being replayed
+    std::vector<int64_t> replayStarts;  // per part (index in parts): replay counts at its activation
 };

@@ -1,5 +1,7 @@
 #include "demo/demopart.h"
 
+#include "demo/parts/part_support.h"
+
 DemoPart::DemoPart() { SetStartEnd(0, 0); }
 
 void DemoPart::SetEngine(Engine* newEngine) { engine = newEngine; }
@@ -46,4 +48,21 @@ int32_t DemoPart::GetRenderToTexture() { return renderToTexture; }
 gfx::Texture* DemoPart::GetRenderTarget() { return renderTarget; }
 void DemoPart::RestartClock() { clock.Restart(); }
 void DemoPart::OnFinish() {}
+
+void DemoPart::Render()
+{
+    frameMs = PartMs(ElapsedMs());
+    Advance(frameMs);
+    Draw(frameMs);
+}
+
+void DemoPart::Advance(dword) {}
+void DemoPart::Draw(dword) {}
+void DemoPart::Rewind() {}
+
+void DemoPart::AdvanceOnly(dword ms)
+{
+    frameMs = ms;
+    Advance(ms);
+}
 Scene* DemoPart::GetScene() { return scene; }

@@ -24,6 +24,7 @@
 #include "platform/sound/music.h"
 
 Application application;
+StartRequest startRequest;
 
 const TimelineEntry Timeline[7] = {
     {"OpeningPart", "data/geometry/begin.3ds", 0, 11000, ConstructPart<OpeningPart>, DestroyPart<OpeningPart>},
@@ -40,7 +41,7 @@ namespace {
 
 constexpr int ProgressPictureCount = 9;
 
-// Step 1: factory, settings and engine, all inside the one protected region.
+// Factory, settings and engine, all inside the one protected region.
 bool CreateTheEngine(EngineSettings* settings)
 {
     try {
@@ -76,35 +77,33 @@ StartUpProgress Finished(StartUpProgress::State state)
     return {state, 0};
 }
 
-// Steps 1 to 8: the engine, the window, the pictures, the Demo, and picture 0 on screen.
+// The engine, the window, the pictures, the Demo, and picture 0 on screen.
 bool BeginStartUp()
 {
     EngineSettings settings{};
     if (!CreateTheEngine(&settings)) return false;
     Engine* engine = application.engine;
 
-    // 2. The window: client area exactly the configured resolution, centred.
+    // The window: client area exactly the configured resolution, centred.
     application.screenWidth = settings.width;
     application.screenHeight = settings.height;
     CentreWindow(application.window, application.screenWidth, application.screenHeight);
     FitClientArea(application.window, WindowStyle::Overlapped);
 
-    // 3.
     ShowCursor(false);
 
-    // 4. The progress pictures, kept by the texture manager for the whole run.
+    // The progress pictures, kept by the texture manager for the whole run.
     for (int i = 0; i < ProgressPictureCount; ++i) {
         std::string name = "data/textures/Loading/loading" + std::to_string(i) + ".jpg";
         sequence.pictures[i] = engine->GetTextureManager()->Load(name.c_str());
     }
 
-    // 5.
     application.demo = new Demo(engine);
 
-    // 6. Every scene the parts load is built for this engine.
+    // Every scene the parts load is built for this engine.
     SetLoaderEngine(engine);
 
-    // 7, 8.
+    // The progress screen, with picture 0.
     sequence.loading = std::make_unique<LoadingScreen>(engine);
     sequence.loading->Build();
     sequence.loading->Show(sequence.pictures[0]);
@@ -113,7 +112,7 @@ bool BeginStartUp()
     return true;
 }
 
-// Step 9 for one part of the timeline, followed by the next progress picture.
+// One part of the timeline built, timed and added, followed by the next progress picture.
 void BuildPart(int i)
 {
     const TimelineEntry& row = Timeline[i];
@@ -126,10 +125,9 @@ void BuildPart(int i)
     sequence.loading->Show(sequence.pictures[i + 1]);
 }
 
-// Steps 10 to 12: the music library and the song, picture 8, and the engine's state for the show.
+// The music library and the song, picture 8, and the engine's state for the show.
 void LoadMusic()
 {
-    // 10. The music library and the song.
     MusicSetOutputWindow(application.window);
     MusicSetOutput(MusicOutput::System);
     MusicSetBufferSize(200);
@@ -137,7 +135,7 @@ void LoadMusic()
     application.song = MusicLoadSong(SongFile);
     MusicSetMasterVolume(application.song, SongVolume);
 
-    // 11, 12.
+    // The last picture, then the states every part expects to find.
     sequence.loading->Show(sequence.pictures[8]);
     Engine* engine = application.engine;
     engine->SetCulling(1);
@@ -156,11 +154,15 @@ StartUpProgress StartUpPiece()
         BuildPart(piece - 1);
     } else if (piece == PartCount + 1) {
         LoadMusic();
-        return {StartUpProgress::Loading, StartPauseMs};  // 13: the caller lets the pause pass
+        return {StartUpProgress::Loading, StartPauseMs};  // the caller lets the pause pass
     } else {
-        // 14, 15. The demo clock and the song start together.
-        application.demo->Start();
+        // The demo clock and the song start together; the show then goes where it was asked to start.
+        Demo* demo = application.demo;
+        demo->Start();
         MusicPlaySong(application.song);
+        demo->SetSong(application.song, SongVolume);
+        if (startRequest.fromMs > 0) demo->Seek(startRequest.fromMs, startRequest.framesPerSecond);
+        if (startRequest.loopPart >= 0) demo->SetLoop(startRequest.loopPart);
         return Finished(StartUpProgress::Playing);
     }
     return {StartUpProgress::Loading, 0};

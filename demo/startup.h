@@ -1,16 +1,16 @@
 // Start-up and shutdown of the show.
 //
-// StartUp, in order: (1) inside one protected region, the engine factory, the settings of "ve3dinit.conf" and
-// the engine on the window; (2) the window centred and grown so its client area is the configured resolution;
-// (3) the cursor hidden; (4) the nine progress pictures loaded; (5) the Demo created; (6) the engine handed to the
-// scene loader; (7) the progress screen built; (8) picture 0 shown; (9) the seven parts built, timed and added,
-// each followed by the next picture; (10) the music library started and "data/GOTH03.XM" loaded at volume 250;
-// (11) picture 8 shown; (12) culling, depth test and lighting on; (13) 800 ms of sleep; (14) the Demo started;
-// (15) the song started. Returns true when the show is playing.
+// StartUp, in order: inside one protected region, the engine factory, the settings of "ve3dinit.conf" and the
+// engine on the window; the window centred and grown so its client area is the configured resolution; the cursor
+// hidden; the nine progress pictures loaded; the Demo created; the engine handed to the scene loader; the progress
+// screen built and picture 0 shown; the seven parts built, timed and added, each followed by the next picture; the
+// music library started and "data/GOTH03.XM" loaded at volume 250; picture 8 shown; culling, depth test and
+// lighting on; 800 ms of sleep; the Demo and the song started together; then the seek and the loop of the start
+// request, when there are any. Returns true when the show is playing.
 // StartUpPiece does the same in pieces, for a frame loop that must give the thread back between progress pictures
-// (the browser's): steps 1 to 8 (picture 0 on screen), then one part with its picture a call, then steps 10 to 12
-// with the pause of step 13 asked of the caller (pauseMs), then steps 14 and 15. StartUp runs the pieces in a row
-// and sleeps through the pause.
+// (the browser's): everything up to picture 0 on screen, then one part with its picture a call, then the music,
+// picture 8 and the engine's state for the show with the 800 ms pause asked of the caller (pauseMs), then the
+// start. StartUp runs the pieces in a row and sleeps through the pause.
 // ShutDown (from the close handler): cursor shown again, song freed, music library closed, Demo destroyed.
 // ReleaseShow (once the message loop has ended, before the process exits): the parts with their scenes, then the
 // engine with its textures and device, then the engine factory. The show itself does not need it (the process
@@ -18,7 +18,7 @@
 // headless (vorn-capture) is freed so late: a windowed engine lost its window and GL context at the close, and it
 // stays with the parts and the factory, all still reachable from `application`, until the process ends.
 //
-// How it fails: an EngineInitException in step 1 shows a message box captioned "Fatal Error" with the
+// How it fails: an EngineInitException while the engine is made shows a message box captioned "Fatal Error" with the
 // exception's message (on standard error as well, and only there in a run without a user) and StartUp returns
 // false. The show never goes on without an engine: a null engine, or no window to show it in, is reported the
 // same way with its own reason. Nothing else is checked: missing pictures, scenes or music leave gaps or silence.

@@ -18,9 +18,14 @@ public:
     Timer();
     // Starts counting from now, forgetting earlier pauses.
     void Restart();
+    // Restarts as if Restart had been called `counts` counter counts ago (a seek sets the clocks this way).
+    void RestartAgo(int64_t counts);
+    int64_t Frequency() const { return frequency; }
     void Pause();
     void Resume();
     int64_t ElapsedMs() const;
+    // Whole milliseconds in that many counter counts, reckoned as ElapsedMs reckons them.
+    int64_t MsOfCounts(int64_t counts) const;
 
 private:
     int64_t startCount = 0;   // counter at the last Restart

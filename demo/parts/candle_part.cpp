@@ -16,6 +16,11 @@ namespace {
 // The meshes whose shadow volumes are built once, for the light where it stands at load time.
 constexpr const char* StillCasters[] = {"Cylinder01", "Cylinder02", "Bottle01", "Plane01"};
 
+constexpr float GroundStretch = 9.0f;   // the ground plane is widened nine times along x
+const ColorRGBA SceneAmbient(0.58f, 0.3f, 0.3f, 1.0f);
+// Attenuation (constant, linear, quadratic) of the candle light.
+constexpr float LightAttenuation[3] = {0.0f, 0.1f, 0.0f};
+
 }  // namespace
 
 CandlePart::CandlePart(Engine* engine_)
@@ -35,7 +40,7 @@ CandlePart::CandlePart(Engine* engine_)
     for (int i = 0; i < FlameFrameCount; ++i)
         flameFrames[i] = LoadTexture(engine, "data/textures/flame/flame" + TwoDigits(i) + ".jpg");
     flame = TakeMesh(scene, "Plane02");
-    if (ground) ground->Scale(9.0f, 1.0f, 1.0f);
+    if (ground) ground->Scale(GroundStretch, 1.0f, 1.0f);
     bottle = TakeMesh(scene, "Bottle");
 
     candleLight = FindLight(scene, "Omni01");
@@ -49,12 +54,12 @@ CandlePart::CandlePart(Engine* engine_)
             if (Mesh* mesh = FindMesh(scene, name)) mesh->BuildShadowVolumes(lights, 1);
     }
 
-    if (scene) scene->SetAmbient(0.58f, 0.3f, 0.3f, 1.0f);
+    if (scene) scene->SetAmbient(SceneAmbient.r, SceneAmbient.g, SceneAmbient.b, SceneAmbient.a);
 
     if (candleLight) {
         lightRest = candleLight->GetPosition();
         candleLight->SetIntensity(RestIntensity);
-        candleLight->SetAttenuation(0.0f, 0.1f, 0.0f);
+        candleLight->SetAttenuation(LightAttenuation[0], LightAttenuation[1], LightAttenuation[2]);
     }
 }
 
@@ -62,25 +67,37 @@ CandlePart::~CandlePart() { DeleteLoadedScene(scene); }
 
 int CandlePart::FlameFrame(dword ms) { return int(float(ms) * FlameFramesPerMs) % FlameFrameCount; }
 
-void CandlePart::Render()
+void CandlePart::Advance(dword)
 {
-    engine->ClearColor(0);
-    engine->ClearDepthStencil(1.0f, 0);
-
     // The flicker: three draws for the offset (z first, then y, then x), then one for the intensity. Drawn every
-    // frame, light or not.
+    // frame, light or not, so the shared sequence moves on by four draws a frame.
     const float dz = Random(Jitter) - Jitter * 0.5f;
     const float dy = Random(Jitter) - Jitter * 0.5f;
     const float dx = Random(Jitter) - Jitter * 0.5f;
     if (candleLight) candleLight->SetPosition(Vector3(lightRest.x + dx, lightRest.y + dy, lightRest.z + dz));
     const float intensity = RestIntensity + Random(IntensityJitter) - IntensityJitter * 0.5f;
     if (candleLight) candleLight->SetIntensity(intensity);
+}
 
-    const dword ms = PartMs(ElapsedMs());
+void CandlePart::Rewind()
+{
+    if (candleLight) {
+        candleLight->SetPosition(lightRest);
+        candleLight->SetIntensity(RestIntensity);
+    }
+}
 
+void CandlePart::Draw(dword ms)
+{
+    engine->ClearColor(0);
+    engine->ClearDepthStencil(1.0f, 0);
     RenderScene(scene);
     FullDraw(bottle);
+    DrawFlame(ms);
+}
 
+void CandlePart::DrawFlame(dword ms)
+{
     // The flame sprite, added to the frame: black in its frames adds nothing.
     engine->SetLighting(0);
     const int k = FlameFrame(ms);

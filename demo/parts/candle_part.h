@@ -9,9 +9,10 @@
 //    stencil shadows on for the light "Omni01", marks "Candle" to have its volume rebuilt every frame, builds the
 //    volumes of "Cylinder01", "Cylinder02", "Bottle01" and "Plane01" once for that light where it stands at load
 //    time, sets the scene's ambient colour and the light's rest position, intensity 0.5 and attenuation (0, 0.1, 0).
-//  - Render: clears colour, depth and stencil; jitters the light around its rest position by at most 0.0025 on
-//    each axis and its intensity within [0.45, 0.55] from the show's fixed random sequence (three position draws,
-//    then one intensity draw, every frame); draws the scene with its shadows, the glass bottle over it, and the
+//  - Advance (frame to frame): jitters the light around its rest position by at most 0.0025 on each axis and its
+//    intensity within [0.45, 0.55] from the show's fixed random sequence (three position draws, then one
+//    intensity draw, every frame); Rewind puts the light back at rest.
+//  - Draw: clears colour, depth and stencil; draws the scene with its shadows, the glass bottle over it, and the
 //    flame sprite additively with frame (ms x 0.029985009) mod 52, about 30 frames a second.
 // What it does not: the volumes built once stay where the light was at load time; the jitter is too small to move
 //    them visibly. Culling, lighting and blending are set back after the flame; the flame's stage set-up, its
@@ -45,7 +46,9 @@ public:
     CandlePart(const CandlePart&) = delete;
     CandlePart& operator=(const CandlePart&) = delete;
 
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     // The flame frame shown at part time ms.
     static int FlameFrame(dword ms);
@@ -58,6 +61,8 @@ public:
     gfx::Texture* FlameTexture(int index) const { return flameFrames[index]; }
 
 private:
+    void DrawFlame(dword ms);
+
     Mesh* ground = nullptr;                             // "Plane01", on the draw list
     gfx::Texture* flameFrames[FlameFrameCount] = {};    // "data/textures/flame/flameNN.jpg"; texture manager's
     Mesh* flame = nullptr;                              // "Plane02", drawn by the part

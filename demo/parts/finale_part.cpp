@@ -19,7 +19,10 @@ FinalePart::FinalePart(Engine* engine_)
     path = FindPath(scene, "Line01");
     if (path) path->SetArcLength(1);
     camera = FindCamera(scene, "Camera01");
-    if (camera) camera->SetPaths(path, nullptr, 0, FadeMs);
+    if (camera) {
+        camera->SetPaths(path, nullptr, 0, FadeMs);
+        cameraAsBuilt = *camera;
+    }
 }
 
 FinalePart::~FinalePart() { DeleteLoadedScene(scene); }
@@ -30,17 +33,22 @@ int FinalePart::VolumeAt(dword ms) { return ms <= FadeMs ? int((FadeMs - ms) / F
 // float, 1500 x 0.001 rounds to a value just above 1.5.
 bool FinalePart::ClosesAt(dword ms) { return ms > FadeMs; }
 
-void FinalePart::Render()
+void FinalePart::Advance(dword ms)
 {
-    const dword ms = PartMs(ElapsedMs());
-
+    // The music fades with the part time; past the fade every frame asks for the close.
     MusicSetMasterVolume(application.song, VolumeAt(ms));
+    if (ClosesAt(ms)) PostMessage(application.window, Msg::Close, 0, 0);
+    if (camera) camera->FollowPaths(ms, 0);
+}
 
+void FinalePart::Rewind()
+{
+    if (camera) *camera = cameraAsBuilt;
+}
+
+void FinalePart::Draw(dword)
+{
     engine->ClearColor(0);
     engine->ClearDepthStencil(1.0f, 0);
-
-    if (ClosesAt(ms)) PostMessage(application.window, Msg::Close, 0, 0);
-
-    if (camera) camera->FollowPaths(ms, 0);
     RenderScene(scene);
 }

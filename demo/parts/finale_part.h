@@ -5,9 +5,11 @@
 //  - Constructor: loads the scene (texture folder "data/textures/"; the normals-cache switch is left as the
 //    earlier parts left it), switches the path "Line01" to arc-length evaluation and gives it to "Camera01" as
 //    its position path over part milliseconds 0 to 1 500.
-//  - Render: sets the song's volume to (1500 - ms) / 6 (integer, 250 at the start, 0 from 1 500 ms on), clears
-//    colour, depth and stencil, posts a close message to the show's window in every frame after 1.5 s, moves the
-//    camera along its path and draws the scene from the scene's active camera (the file's first camera).
+//  - Advance (what a seek replays): sets the song's volume to (1500 - ms) / 6 (integer, 250 at the start, 0 from
+//    1 500 ms on), posts a close message to the show's window in every frame after 1.5 s, moves the camera along
+//    its path (after the path's span it keeps its place).
+//  - Draw: clears colour, depth and stencil and draws the scene from the scene's active camera (the file's first
+//    camera).
 // What it does not: it chooses no camera and restores nothing; the close takes effect when the message loop
 //    dispatches it, after the frame is presented.
 // How it fails: without a song the volume calls do nothing; without a window the close message goes nowhere (the
@@ -15,8 +17,8 @@
 #pragma once
 
 #include "demo/demopart.h"
+#include "headers/3dari/camera.h"
 
-class Camera;
 class Path;
 
 class FinalePart : public DemoPart {
@@ -31,7 +33,9 @@ public:
     FinalePart(const FinalePart&) = delete;
     FinalePart& operator=(const FinalePart&) = delete;
 
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     // The song's volume at part time ms.
     static int VolumeAt(dword ms);
@@ -44,4 +48,5 @@ public:
 private:
     Camera* camera = nullptr;  // "Camera01"
     Path* path = nullptr;      // "Line01"
+    Camera cameraAsBuilt;      // what Rewind puts back
 };

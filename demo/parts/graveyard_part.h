@@ -6,8 +6,10 @@
 // 250) and a trail of glowing sprites. A fourth light, "wispl04", rides on the camera's look-at point with its own
 // trail. The bare trees ("Trees") are drawn after the scene without depth writes; the star dome ("StarDome") and the
 // moon ("Moon") are drawn last with fog off, so they shine at any distance.
-// Each frame, in order: fog on (render states 28, 140, 34, 36, 37), the camera and the movers along their paths,
-// the lights moved, the frame cleared, the scene drawn, the trees, fog off, the dome and the moon, the trails.
+// Each frame it first carries its state on (Advance): the camera and the movers along their paths, the lights
+// moved, each trail moved to its light and stepped (the steps draw from the shared random sequence); then it
+// draws (Draw): fog on (render states 28, 140, 34, 36, 37), the frame cleared, the scene, the trees, fog off, the
+// dome and the moon, the trails.
 // What it does not: it does not switch fog back on after the frame (fog stays off until its next frame), and it
 // owns nothing of the scene. The particle systems and movers it creates live as long as the part.
 // How it fails: it never crashes on missing data. Without the scene file the frame is cleared and nothing else is
@@ -16,9 +18,9 @@
 #pragma once
 
 #include "demo/demopart.h"
+#include "headers/3dari/camera.h"
 #include "headers/3dari/types.h"
 
-class Camera;
 class Light;
 class Mesh;
 class ParticleSystem;
@@ -46,7 +48,9 @@ public:
     ~GraveyardPart();
     GraveyardPart(const GraveyardPart&) = delete;
     GraveyardPart& operator=(const GraveyardPart&) = delete;
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     // What the part looked up and made, for tests and tools.
     ParticleSystem* Trail(int i) const { return trails[i]; }
@@ -70,4 +74,6 @@ private:
     Mesh* trees = nullptr;                    // scene mesh "Trees", off the draw list
     Mesh* moon = nullptr;                     // scene mesh "Moon", off the draw list
     Mesh* starDome = nullptr;                 // scene mesh "StarDome", off the draw list
+    Camera flightCameraAsBuilt;               // what Rewind puts back
+    Camera wispMoversAsBuilt[WispCount];
 };

@@ -17,11 +17,34 @@ using namespace gfx;
 
 namespace {
 
-// Part milliseconds at which the cameras take over; "Camera02" comes in 10 ms before its path starts.
+// The cameras' schedule, in part milliseconds: "Camera02" comes in 10 ms before its path starts.
 constexpr dword Camera02Early = 39990;
 constexpr dword Camera02Start = 40000;
 constexpr dword Camera03Start = 45000;
 constexpr dword Camera03End = 75000;
+// The two spins of "FreeCam" about its target, [start, end) in part milliseconds: backwards, then forwards.
+constexpr dword FirstSpinStartMs = 17000;
+constexpr dword FirstSpinEndMs = 18000;
+constexpr dword SecondSpinStartMs = 22000;
+constexpr dword SecondSpinEndMs = 23000;
+constexpr float FreeCameraDolly = -1.0f;     // twice as far from what it orbits
+
+constexpr float FlameFramesPerMs = 0.029985009f;  // the flame loop, about 30 frames a second
+constexpr float RayShellOpacity = 0.02f;
+constexpr float RayShellShrink = 0.975f;          // each shell this much narrower in x and z than the last
+constexpr float FloorScrollUPerS = 0.02f;         // the scrolling floor's texture, widths a second
+constexpr float FloorScrollVPerS = 0.014285714f;
+constexpr float Floor1TurnPerS = 0.5f;            // radians a second about Y
+constexpr float Floor2TurnPerS = -0.25f;
+constexpr float ReflectionOpacity = 0.25f;
+constexpr float TitleEndS = 6.0f;                 // the title card shows until then
+constexpr int TitleFrameShift = 6;                // 64 ms a title frame
+constexpr float FadeClearS = 2.0f;                // the fade-in is clear from then on, black until a second earlier
+
+constexpr float TitleCardSize = 1.7f;
+constexpr float TitleCardHeightScale = 0.3f;
+constexpr float TitleCardDistance = 1.0f;
+constexpr float FadeQuadSize = 3.0f;
 
 // SetFrontFace values: 2 culls counter-clockwise triangles (the usual state), 3 the clockwise ones.
 constexpr dword UsualWinding = 2;
@@ -32,6 +55,19 @@ void ArcLength(Path* path)
     if (path) path->SetArcLength(1);
 }
 
+// The floors' turn at time t: "floor1" and "floor2" turn about Y, "floor3" keeps its rotation.
+void TurnFloors(Mesh* const floors[3], float t)
+{
+    if (floors[0]) {
+        floors[0]->ResetRotation();
+        floors[0]->Rotate(0.0f, Floor1TurnPerS * t, 0.0f);
+    }
+    if (floors[1]) {
+        floors[1]->ResetRotation();
+        floors[1]->Rotate(0.0f, Floor2TurnPerS * t, 0.0f);
+    }
+}
+
 }  // namespace
 
 HallPart::HallPart(Engine* theEngine)
@@ -39,13 +75,13 @@ HallPart::HallPart(Engine* theEngine)
     engine = theEngine;
     scene = LoadPartScene(SceneFile);
 
-    // 1. Paths evaluated by arc length, so the cameras fly at an even pace.
+    // Paths evaluated by arc length, so the cameras fly at an even pace.
     const char* positionNames[3] = {"cpath01", "cpath02", "cpath03"};
     for (int i = 0; i < 3; ++i) ArcLength(positionPaths[i] = FindPath(scene, positionNames[i]));
     ArcLength(targetPaths[0] = FindPath(scene, "ctarget01"));
     ArcLength(targetPaths[1] = FindPath(scene, "ctarget03"));
 
-    // 2. The three flights and their spans in part milliseconds.
+    // The three flights and their spans in part milliseconds.
     cameras[0] = FindCamera(scene, "Camera01");
     cameras[1] = FindCamera(scene, "Camera02");
     cameras[2] = FindCamera(scene, "Camera03");
@@ -54,17 +90,15 @@ HallPart::HallPart(Engine* theEngine)
     if (cameras[1]) cameras[1]->SetPaths(positionPaths[1], nullptr, Camera02Start, Camera03Start);
     if (cameras[2]) cameras[2]->SetPaths(positionPaths[2], targetPaths[1], Camera03Start, Camera03End);
 
-    // 3.
+    // Drawn by the part: the scrolling floor, the tunnel lights, the fires, the rays, the floors and the sphere.
     scrollFloor = TakeMesh(scene, "Plane02");
     tunnelLights[0] = TakeMesh(scene, "TunnelLigh");
     tunnelLights[1] = TakeMesh(scene, "TunnelLig0");
 
-    // 4, 5. The flame loop and the sixteen fire sprites.
     for (int i = 0; i < FlameFrameCount; ++i)
         flameFrames[i] = LoadTexture(engine, "data/textures/flame/flame" + TwoDigits(i) + ".jpg");
     for (int i = 0; i < FireCount; ++i) fires[i] = TakeMesh(scene, ("Fire" + TwoDigits(i)).c_str());
 
-    // 6.
     lightRays = TakeMesh(scene, "LightRays");
     floors[0] = TakeMesh(scene, "floor1");
     floors[1] = TakeMesh(scene, "floor2");
@@ -72,12 +106,12 @@ HallPart::HallPart(Engine* theEngine)
     sphere = TakeMesh(scene, "DefSphere");
 
     if (sphere) {
-        // 7. The rest shape, copied: every frame starts again from it.
+        // The rest shape, copied: every frame starts again from it.
         GeometryBuffer* g = sphere->Geometry();
         sphereRest = std::make_unique<Mesh>(engine, 1);
         sphereRest->Geometry()->SetGeometry(g->GetVertices(0), g->GetFaces(0), g->VertexCount(0), g->FaceCount(0));
 
-        // 8. Rusty, with the hall's fires in its reflection.
+        // Rusty, with the hall's fires in its reflection.
         Material& m = sphere->material;
         m.SetMap(LoadTexture(engine, "data/textures/rusty01.jpg"), Map_Texture);
         m.SetMap(LoadTexture(engine, "data/textures/refmap1.jpg"), Map_Reflection);
@@ -87,7 +121,7 @@ HallPart::HallPart(Engine* theEngine)
         m.SetPower(90.0f);
     }
 
-    // 9. A mesh's own draw sets its own shade mode, which would undo the flat shading asked for around the
+    // A mesh's own draw sets its own shade mode, which would undo the flat shading asked for around the
     // boxes' draws: the boxes carry it themselves.
     const char* boxNames[5] = {"Box114", "Box115", "Box116", "Box117", "Box118"};
     for (int i = 0; i < 5; ++i) {
@@ -95,20 +129,26 @@ HallPart::HallPart(Engine* theEngine)
         if (boxes[i]) boxes[i]->SetShadeMode(ShadeMode::Flat);
     }
 
-    // 10, 11. The title card and the fade-in need no scene object.
+    // The title card and the fade-in need no scene object.
     titleCard = std::make_unique<Mesh>(engine, 1);
-    titleCard->MakeGrid(1.7f, 0);
-    titleCard->Scale(1.0f, 0.3f, 1.0f);
+    titleCard->MakeGrid(TitleCardSize, 0);
+    titleCard->Scale(1.0f, TitleCardHeightScale, 1.0f);
     fadeQuad = std::make_unique<Mesh>(engine, 1);
-    fadeQuad->MakeGrid(3.0f, 0);
+    fadeQuad->MakeGrid(FadeQuadSize, 0);
     fadeQuad->material = Material(0.0f, 0.0f, 0.0f, 1.0f);
 
-    // 12.
     for (int i = 0; i < TitleFrameCount; ++i)
         titleFrames[i] = LoadTexture(engine, "data/textures/Vestral/qz" + std::to_string(i + 1) + ".jpg");
 
-    // 13. Twice as far from what it orbits.
-    if (freeCamera) freeCamera->Dolly(-1.0f);
+    if (freeCamera) freeCamera->Dolly(FreeCameraDolly);
+
+    // What Rewind puts back.
+    for (int i = 0; i < 3; ++i)
+        if (cameras[i]) camerasAsBuilt[i] = *cameras[i];
+    if (freeCamera) freeCameraAsBuilt = *freeCamera;
+    activeCameraAsBuilt = scene ? scene->ActiveCamera() : nullptr;
+    for (int i = 0; i < 3; ++i)
+        if (floors[i]) floorRotationsAsBuilt[i] = floors[i]->Rotation();
 }
 
 HallPart::~HallPart() { DeleteLoadedScene(scene); }
@@ -125,22 +165,22 @@ Camera* HallPart::ScheduledCamera(dword ms) const
 bool HallPart::SpinAngle(dword ms, float* angle)
 {
     const float t = PartSeconds(ms);
-    if (ms >= 17000 && ms < 18000) {
+    if (ms >= FirstSpinStartMs && ms < FirstSpinEndMs) {
         *angle = -t;
         return true;
     }
-    if (ms >= 22000 && ms < 23000) {
+    if (ms >= SecondSpinStartMs && ms < SecondSpinEndMs) {
         *angle = t;
         return true;
     }
     return false;
 }
 
-int HallPart::FlameFrame(dword ms) { return int(float(ms) * 0.029985009f) % FlameFrameCount; }
+int HallPart::FlameFrame(dword ms) { return int(float(ms) * FlameFramesPerMs) % FlameFrameCount; }
 
-int HallPart::TitleFrame(dword ms) { return int((ms >> 6) % TitleFrameCount); }
+int HallPart::TitleFrame(dword ms) { return int((ms >> TitleFrameShift) % TitleFrameCount); }
 
-float HallPart::FadeOpacity(float t) { return Clamp(2.0f - t, 0.0f, 1.0f); }
+float HallPart::FadeOpacity(float t) { return Clamp(FadeClearS - t, 0.0f, 1.0f); }
 
 float HallPart::Ripple(const Vector3& n, float t)
 {
@@ -148,47 +188,74 @@ float HallPart::Ripple(const Vector3& n, float t)
                    std::sin(7.0f * std::sin(t) * n.y));
 }
 
-void HallPart::Render()
+void HallPart::Advance(dword ms)
 {
-    const dword ms = PartMs(ElapsedMs());
     const float t = PartSeconds(ms);
-    Engine& e = *engine;
 
-    // 1. The flights; each camera moves only inside its own span.
+    // The flights; each camera moves only inside its own span and keeps its place outside it.
     for (Camera* camera : cameras)
         if (camera) camera->FollowPaths(ms, 0);
-    const Vector3 freePosition = freeCamera ? freeCamera->GetPosition() : Vector3();
 
-    // 2. A later rule overrides an earlier one; past 75 s the last choice stays.
+    // A later rule overrides an earlier one; past 75 s the last choice stays.
     if (scene) {
         if (Camera* chosen = ScheduledCamera(ms)) scene->SetActiveCamera(chosen);
     }
 
-    // 3. Each frame orbits the kept position by the full angle, so the sweep runs at one radian a second.
+    // A spin orbits the free camera's kept position by the full angle, so the sweep runs at one radian a second.
+    // The orbit turns the camera's up vector for good; its position is the frame's alone, put back at once and
+    // posed again by Draw.
     float spin = 0.0f;
-    if (freeCamera && scene && SpinAngle(ms, &spin)) {
+    spinning = freeCamera && scene && SpinAngle(ms, &spin);
+    if (spinning) {
+        restPosition = freeCamera->GetPosition();
         freeCamera->Orbit(0.0f, spin, 0.0f);
         scene->SetActiveCamera(freeCamera);
+        spinPosition = freeCamera->GetPosition();
+        freeCamera->SetPosition(restPosition);
     }
 
-    // 4.
+    // The floors' mask is drawn with the turn of the frame before.
+    maskTurned = turned;
+    maskTurnS = turnS;
+    turned = true;
+    turnS = t;
+}
+
+void HallPart::Rewind()
+{
+    for (int i = 0; i < 3; ++i)
+        if (cameras[i]) *cameras[i] = camerasAsBuilt[i];
+    if (freeCamera) *freeCamera = freeCameraAsBuilt;
+    if (scene && activeCameraAsBuilt) scene->SetActiveCamera(activeCameraAsBuilt);
+    spinning = false;
+    turned = maskTurned = false;
+    turnS = maskTurnS = 0.0f;
+}
+
+void HallPart::Draw(dword ms)
+{
+    const float t = PartSeconds(ms);
+    Engine& e = *engine;
+
+    if (spinning) freeCamera->SetPosition(spinPosition);
+
     e.ClearColor(0);
     e.ClearDepthStencil(1.0f, 0);
     RenderScene(scene);
 
     if (scene) {
-        DrawFires(ms);        // 5
-        DrawTunnelLights();   // 6
-        DrawLightRays();      // 7
-        DrawSphere(t);        // 8
-        DrawScrollFloor(t);   // 9
-        DrawBoxes();          // 10
-        DrawFloorsAndReflections(t);  // 11-13
+        DrawFires(ms);
+        DrawTunnelLights();
+        DrawLightRays();
+        DrawSphere(t);
+        DrawScrollFloor(t);
+        DrawBoxes();
+        DrawFloorsAndReflections(t);
     }
-    DrawTitle(ms, t);  // 14
+    DrawTitle(ms, t);
 
-    // 15. Only the position is put back; the up vector the orbit turned stays.
-    if (freeCamera) freeCamera->SetPosition(freePosition);
+    // Only the position is put back; the up vector the orbit turned stays.
+    if (spinning) freeCamera->SetPosition(restPosition);
 }
 
 void HallPart::DrawFires(dword ms)
@@ -239,10 +306,10 @@ void HallPart::DrawLightRays()
     e.SetDepthWrite(0);
     if (lightRays) {
         lightRays->ResetScale();
-        lightRays->material.opacity = 0.02f;
+        lightRays->material.opacity = RayShellOpacity;
         lightRays->material.SetEmissiveColor(1.0f, 1.0f, 1.0f);
         for (int i = 0; i < LightRayShells; ++i) {
-            lightRays->Scale(0.975f, 1.0f, 0.975f);
+            lightRays->Scale(RayShellShrink, 1.0f, RayShellShrink);
             FullDraw(lightRays);
         }
     }
@@ -273,7 +340,7 @@ void HallPart::DrawSphere(float t)
 void HallPart::DrawScrollFloor(float t)
 {
     // Stage 0 still has the two-coordinate transform flags the opening set.
-    engine->SetTextureMatrix(ScrollMatrix(0.02f * t, 0.014285714f * t), 0);
+    engine->SetTextureMatrix(ScrollMatrix(FloorScrollUPerS * t, FloorScrollVPerS * t), 0);
     FullDraw(scrollFloor);
     engine->SetTextureMatrix(Matrix4(), 0);
 }
@@ -289,7 +356,14 @@ void HallPart::DrawFloorsAndReflections(float t)
 {
     Engine& e = *engine;
 
-    // 11. The floors' pixels counted into the stencil buffer, nothing else written.
+    // The floors' pixels counted into the stencil buffer, nothing else written, with the floors turned as they
+    // were in the frame before (as loaded in the first frame).
+    if (maskTurned) {
+        TurnFloors(floors, maskTurnS);
+    } else {
+        for (int i = 0; i < 3; ++i)
+            if (floors[i]) floors[i]->SetRotationMatrix(floorRotationsAsBuilt[i]);
+    }
     e.SetDepthWrite(0);
     e.SetColorWrite(0, 0, 0, 0);
     e.SetStencil(1);
@@ -300,18 +374,11 @@ void HallPart::DrawFloorsAndReflections(float t)
     e.SetColorWrite(1, 1, 1, 1);
     e.SetStencilOps(StencilOp::Keep, StencilOp::Keep, StencilOp::Keep);
 
-    // 12. The mask above used last frame's turn.
-    if (floors[0]) {
-        floors[0]->ResetRotation();
-        floors[0]->Rotate(0.0f, 0.5f * t, 0.0f);
-    }
-    if (floors[1]) {
-        floors[1]->ResetRotation();
-        floors[1]->Rotate(0.0f, -0.25f * t, 0.0f);
-    }
+    // The visible floors with this frame's turn.
+    TurnFloors(floors, t);
     for (Mesh* floor : floors) FullDraw(floor);
 
-    // 13. The draw list mirrored in the floor plane, faint, only inside the floors.
+    // The draw list mirrored in the floor plane, faint, only inside the floors.
     e.SetStencilFunc(Compare::Equal);
     e.SetStencilRef(1);
     e.ClearDepth(1.0f);
@@ -319,7 +386,7 @@ void HallPart::DrawFloorsAndReflections(float t)
     for (Mesh* mesh : scene->Meshes()) {
         mesh->Scale(1.0f, -1.0f, 1.0f);
         const float opacity = mesh->material.opacity;
-        mesh->material.opacity = 0.25f;
+        mesh->material.opacity = ReflectionOpacity;
         FullDraw(mesh);
         mesh->material.opacity = opacity;
         mesh->Scale(1.0f, -1.0f, 1.0f);
@@ -330,7 +397,7 @@ void HallPart::DrawFloorsAndReflections(float t)
 
 void HallPart::DrawTitle(dword ms, float t)
 {
-    if (!(t < 6.0f)) return;
+    if (!(t < TitleEndS)) return;
     Engine& e = *engine;
     e.SetAlphaBlending(1);
     e.SetLighting(0);
@@ -342,7 +409,7 @@ void HallPart::DrawTitle(dword ms, float t)
     e.SetAlphaOp(0, TextureOp::SelectArg1, TextureArg::Texture, TextureArg::Current);
     e.SetWorldMatrix(titleCard->WorldMatrix(), 0);
     Matrix4 view;
-    view.SetTranslation(0.0f, 0.0f, 1.0f);
+    view.SetTranslation(0.0f, 0.0f, TitleCardDistance);
     e.SetViewMatrix(view);
     titleCard->DrawGeometry();
     e.SetLighting(1);

@@ -8,6 +8,9 @@
 // flat-shaded stone blocks, and a faint mirror image of every draw-list mesh inside three turning floor discs
 // (stencil-masked). For its first six seconds an animated title card lies over the picture, and black fades out
 // between its first and second second.
+// Frame to frame it carries (Advance) the cameras' places along their flights, the active camera, the up vector
+// of "FreeCam" that every spin frame turns further, and the floors' turn of the frame before, with which the
+// floor mask is drawn; the rest follows the part time alone (Draw).
 // What it does not do: it never sets back the up vector that orbiting turns, nor the states its steps leave
 // (listed with each step in the source); only the position of "FreeCam" is put back every frame.
 // How it fails: a scene that cannot be loaded leaves the part without a scene: it then clears its frame and
@@ -18,6 +21,7 @@
 #include <memory>
 
 #include "demo/demopart.h"
+#include "headers/3dari/camera.h"
 #include "headers/3dari/math.h"
 #include "headers/3dari/mesh.h"
 
@@ -41,7 +45,9 @@ public:
     ~HallPart();
     HallPart(const HallPart&) = delete;
     HallPart& operator=(const HallPart&) = delete;
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     // The camera that the schedule makes active at part time ms, before the spins; null where none applies.
     Camera* ScheduledCamera(dword ms) const;
@@ -92,4 +98,17 @@ private:
     std::unique_ptr<Mesh> titleCard;                  // flat 1.7 x 0.51 card
     std::unique_ptr<Mesh> fadeQuad;                   // flat black square of side 3
     gfx::Texture* titleFrames[TitleFrameCount] = {};  // "data/textures/Vestral/qz1.jpg" to "qz8.jpg"
+
+    // Carried from frame to frame (Advance), put back by Rewind from the copies made at construction.
+    bool spinning = false;            // the free camera spins in this frame
+    Vector3 spinPosition;             // where the spin puts it for this frame
+    Vector3 restPosition;             // where it is put back after the frame
+    bool turned = false;              // the floors were turned in an earlier frame...
+    float turnS = 0.0f;               // ...at this part time (seconds)
+    bool maskTurned = false;          // the turn the floor mask of this frame is drawn with (last frame's)
+    float maskTurnS = 0.0f;
+    Camera camerasAsBuilt[3];
+    Camera freeCameraAsBuilt;
+    Camera* activeCameraAsBuilt = nullptr;
+    Matrix4 floorRotationsAsBuilt[3];
 };

@@ -20,6 +20,16 @@ constexpr float NearPlane = 1.0f;
 constexpr float FarPlane = 100000.0f;
 constexpr dword CamPathEndMs = 30000;  // the path camera reaches the end of "CamPath" here and holds
 constexpr float QuarterPi = 0.7853982f;
+constexpr int HiddenMeshCount = 5;      // "b1" to "b5"
+
+// The pool's ripple: waves travel outward at 3 units a second and flatten with distance.
+constexpr float WaveHeight = 1.5f;
+constexpr float WaveSpeed = 3.0f;
+
+// The boxes bob by 54 units and turn about the world's vertical axis; the tubes spin at half a radian a second.
+constexpr float BoxBob = 54.0f;
+constexpr float BoxTurnPerS = 0.25f;
+constexpr float TubeSpinPerS = 0.5f;
 
 // The pool light reaches the whole pool while the pool is drawn, and only its usual distance otherwise.
 constexpr float PoolSpotRange = 100000.0f;
@@ -71,7 +81,7 @@ HellPart::HellPart(Engine* engine)
     this->engine = engine;
     scene = LoadPartScene(SceneFile);
 
-    // 1. The path camera: the scene's first camera, along "CamPath" by plain spline parameter over 30 s.
+    // The path camera: the scene's first camera, along "CamPath" by plain spline parameter over 30 s.
     camPath = FindPath(scene, "CamPath");
     pathCamera = scene ? scene->ActiveCamera() : nullptr;
     if (pathCamera) {
@@ -79,26 +89,26 @@ HellPart::HellPart(Engine* engine)
         pathCamera->SetNearFar(NearPlane, FarPlane);
     }
 
-    // 2. The two cameras the credits are seen from.
+    // The two cameras the credits are seen from.
     closeCameras[0] = FindCamera(scene, "Camera02");
     closeCameras[1] = FindCamera(scene, "Camera03");
     for (Camera* camera : closeCameras) {
         if (camera) camera->SetNearFar(NearPlane, FarPlane);
     }
 
-    // 3. The fill light keeps its slot but gives no light.
+    // The fill light keeps its slot but gives no light.
     fillLight = FindLight(scene, "Omni01");
     if (fillLight) fillLight->SetIntensity(0.0f);
 
-    // 4-6. Helpers never drawn; boxes and tubes drawn by the part, the boxes flat-shaded.
-    for (int i = 0; i < 5; ++i) hiddenMeshes[i] = TakeMesh(scene, ("b" + std::to_string(i + 1)).c_str());
+    // Helpers never drawn; boxes and tubes drawn by the part, the boxes flat-shaded.
+    for (int i = 0; i < HiddenMeshCount; ++i) hiddenMeshes[i] = TakeMesh(scene, ("b" + std::to_string(i + 1)).c_str());
     for (int i = 0; i < BoxCount; ++i) {
         boxes[i] = TakeMesh(scene, ("Box" + TwoDigits(i + 1)).c_str());
         if (boxes[i]) boxes[i]->SetShadeMode(1);
     }
     for (int i = 0; i < TubeCount; ++i) tubes[i] = TakeMesh(scene, ("Tube" + TwoDigits(i + 1)).c_str());
 
-    // 7. The 28 credit pictures, card by card.
+    // The 28 credit pictures, card by card.
     for (int card = 0; card < CreditCardCount; ++card) {
         for (int number = 1; number <= CreditFrames; ++number) {
             const std::string file =
@@ -107,15 +117,23 @@ HellPart::HellPart(Engine* engine)
         }
     }
 
-    // 8. The card the pictures are shown on.
+    // The card the pictures are shown on.
     if (engine) {
         titleCard = std::make_unique<Mesh>(engine, 1);
         titleCard->MakeGrid(CardSize, 0);
         titleCard->Scale(1.0f, CardHeightScale, 1.0f);
     }
 
-    // 9. The pool, drawn by the part after its heights are rewritten.
+    // The pool, drawn by the part after its heights are rewritten, and the spot that lights it.
     blood = TakeMesh(scene, "Blood");
+    spot = FindLight(scene, "Spot01");
+
+    // What Rewind puts back.
+    if (pathCamera) pathCameraAsBuilt = *pathCamera;
+    if (spot) {
+        spotRangeAsBuilt = spot->GetRange();
+        spotIntensityAsBuilt = spot->GetIntensity();
+    }
 }
 
 HellPart::~HellPart() { DeleteLoadedScene(scene); }
@@ -129,8 +147,8 @@ void RippleSurface(GeometryBuffer* geometry, float t)
     for (dword i = 0; i < count; ++i) {
         Vector3& p = vertices[i].position;
         const float r = std::sqrt(p.x * p.x + p.z * p.z);
-        const float g = r > 0.0f ? 1.0f / (1.5f * r) : 1.0f;
-        p.y = 1.5f * std::sin(r - 3.0f * t) * g;
+        const float g = r > 0.0f ? 1.0f / (WaveHeight * r) : 1.0f;
+        p.y = WaveHeight * std::sin(r - WaveSpeed * t) * g;
     }
     geometry->RecomputeNormals();
 }
@@ -141,8 +159,8 @@ void HellPart::DrawBoxes(float t)
         if (!box) continue;
         const Matrix4 translation = box->Translation();
         const Matrix4 post = box->PostTransform();
-        box->Translate(0.0f, 54.0f * std::sin(t), 0.0f);
-        box->RotatePost(0.0f, 0.25f * t, 0.0f);
+        box->Translate(0.0f, BoxBob * std::sin(t), 0.0f);
+        box->RotatePost(0.0f, BoxTurnPerS * t, 0.0f);
         FullDraw(box);
         box->SetTranslationMatrix(translation);
         box->SetPostTransform(post);
@@ -151,7 +169,7 @@ void HellPart::DrawBoxes(float t)
 
 void HellPart::DrawTubes(float t)
 {
-    const float s = 0.5f * t;
+    const float s = TubeSpinPerS * t;
     for (Mesh* tube : tubes) {
         if (tube) tube->ResetRotation();
     }
@@ -180,9 +198,11 @@ void HellPart::DrawTubes(float t)
 
 void HellPart::DrawBlood()
 {
-    // Looked up every frame: the light is the scene's, and the pool needs it to reach every cell.
-    Light* spot = FindLight(scene, "Spot01");
+    // The pool needs the spot to reach every cell; the spot's own values are put back after the draw, so the
+    // frame leaves the light as Advance set it.
     if (spot) {
+        keptSpotRange = spot->GetRange();
+        keptSpotIntensity = spot->GetIntensity();
         spot->SetRange(PoolSpotRange);
         spot->SetIntensity(SpotIntensity);
         spot->Apply(0, engine);
@@ -191,6 +211,8 @@ void HellPart::DrawBlood()
     if (spot) {
         spot->SetRange(SpotRange);
         spot->Apply(0, engine);
+        spot->SetRange(keptSpotRange);
+        spot->SetIntensity(keptSpotIntensity);
     }
 }
 
@@ -227,20 +249,11 @@ void HellPart::DrawCreditOverlay()
     engine->SetAlphaBlending(0);
 }
 
-void HellPart::Render()
+void HellPart::Advance(dword ms)
 {
-    const dword ms = PartMs(ElapsedMs());
     const float t = PartSeconds(ms);
-    if (!engine) return;
 
-    // 1. The pool's surface for this moment.
-    if (blood) RippleSurface(blood->Geometry(), t);
-
-    // 2.
-    engine->ClearColor(0);
-    engine->ClearDepthStencil(1.0f, 0);
-
-    // 3, 4. The path camera, unless a credit window holds the view on one of the two others.
+    // The path camera, unless a credit window holds the view on one of the two others.
     if (scene) scene->SetActiveCamera(pathCamera);
     const int window = CreditWindowAt(t);
     if (window >= 0) {
@@ -249,18 +262,48 @@ void HellPart::Render()
         if (titleCard) titleCard->material.SetMap(creditPictures[window][CreditPictureAt(t) - 1], Map_Texture);
     }
 
-    // 5, 6.
+    // Past its span the path camera holds where it ended.
     if (pathCamera) pathCamera->FollowPaths(ms, 0);
+
+    // The pool's spot keeps the intensity and range each frame's pool draw leaves it with: the scene of every
+    // frame after the first is lit with them.
+    if (spot && framesAdvanced > 0) {
+        spot->SetRange(SpotRange);
+        spot->SetIntensity(SpotIntensity);
+    }
+    ++framesAdvanced;
+}
+
+void HellPart::Rewind()
+{
+    if (pathCamera) *pathCamera = pathCameraAsBuilt;
+    if (scene && pathCamera) scene->SetActiveCamera(pathCamera);
+    if (spot) {
+        spot->SetRange(spotRangeAsBuilt);
+        spot->SetIntensity(spotIntensityAsBuilt);
+    }
+    framesAdvanced = 0;
+}
+
+void HellPart::Draw(dword ms)
+{
+    const float t = PartSeconds(ms);
+    if (!engine) return;
+
+    // The pool's surface for this moment.
+    if (blood) RippleSurface(blood->Geometry(), t);
+
+    engine->ClearColor(0);
+    engine->ClearDepthStencil(1.0f, 0);
     RenderScene(scene);
 
-    // 7-9. The part's own meshes: every box matrix is put back, so the motion follows t alone.
+    // The part's own meshes: every box matrix is put back, so the motion follows t alone.
     DrawBoxes(t);
     DrawTubes(t);
     DrawBlood();
 
-    // 10.
     engine->SetAmbient(ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
 
-    // 11. The credit card over the frame.
-    if (window >= 0) DrawCreditOverlay();
+    // The credit card over the frame.
+    if (CreditWindowAt(t) >= 0) DrawCreditOverlay();
 }

@@ -13,6 +13,8 @@
 //  - draws the pool with "Spot01" widened to an unbounded range, then sets its range back;
 //  - inside a credit window adds the chosen picture over the frame through its own fixed projection.
 // What it does not: it never draws "b1" to "b5", and it leaves "Omni01" in the scene dark.
+// Frame to frame it carries (Advance) the path camera's place, which holds after 30 s, and the values the pool
+// draw leaves "Spot01" with, which light the scene of every later frame; the rest follows t alone (Draw).
 // How it fails: missing scene objects are skipped where they would be used; without a scene the frame is
 // cleared and only the credit overlay (which needs no scene object) is drawn. Missing pictures draw nothing.
 #pragma once
@@ -20,9 +22,9 @@
 #include <memory>
 
 #include "demo/demopart.h"
+#include "headers/3dari/camera.h"
 #include "headers/3dari/types.h"
 
-class Camera;
 class GeometryBuffer;
 class Light;
 class Mesh;
@@ -46,7 +48,9 @@ public:
     HellPart(const HellPart&) = delete;
     HellPart& operator=(const HellPart&) = delete;
 
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     // The credit window holding part time t: 0 to 3 (also the card shown), or -1 outside all four.
     static int CreditWindowAt(float t);
@@ -80,4 +84,12 @@ private:
     std::unique_ptr<Mesh> titleCard;           // owned: the square the credit pictures are shown on
     Mesh* blood = nullptr;                     // "Blood", off the draw list, its heights rewritten each frame
     gfx::Texture* creditPictures[CreditCardCount][CreditFrames] = {};  // the texture manager's
+    Light* spot = nullptr;                     // "Spot01", lights the pool
+
+    int framesAdvanced = 0;                    // frames advanced since the part started
+    float keptSpotRange = 0.0f;                // the spot's values while the pool is drawn
+    float keptSpotIntensity = 0.0f;
+    Camera pathCameraAsBuilt;                  // what Rewind puts back
+    float spotRangeAsBuilt = 0.0f;
+    float spotIntensityAsBuilt = 0.0f;
 };

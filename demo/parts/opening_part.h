@@ -7,6 +7,7 @@
 // echoes drawn additively; from 9 s black of rising opacity is laid over it, reaching opaque black at 11 s.
 // The constructor adds a directional key light along +z (intensity 1.5) and sets texture stage 0's transform
 // flags to two coordinates for good: the next part's scrolling floor relies on that.
+// Frame to frame it carries only the reddening (Advance); everything else follows the part time alone (Draw).
 // What it does not do: it restores neither the reddening nor the light when it ends (its destructor, at the end of
 // the show, frees the light and the scene).
 // How it fails: a scene that cannot be loaded leaves the part without a scene: it then clears its frame and draws
@@ -28,7 +29,9 @@ public:
     ~OpeningPart();
     OpeningPart(const OpeningPart&) = delete;
     OpeningPart& operator=(const OpeningPart&) = delete;
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     // Echoes drawn at local time t (seconds): none up to 5 s, then one more every 1/30 s up to ten.
     static int EchoCount(float t);
@@ -45,6 +48,9 @@ public:
     int LastEchoCount() const { return lastEchoCount; }
 
 private:
+    // Up to ten echoes of "VolumeLogo", added onto the frame from 5 s.
+    void DrawEchoes(float t);
+
     Mesh* logoTop = nullptr;     // "LogoT", drawn by the part
     Mesh* logoBottom = nullptr;  // "LogoB", drawn by the part
     Mesh* latin1 = nullptr;      // "Latin1", drawn by the scene
@@ -56,5 +62,6 @@ private:
     Mesh* volumeLogo = nullptr;  // "VolumeLogo", drawn by the part
     Mesh* plane = nullptr;       // "Plane01", off the draw list and never drawn; kept, like every loaded object
     DirectionalLight* keyLight = nullptr;  // owned; held in the scene's light slots
+    ColorRGBA logoDiffuse{0.0f, 0.0f, 0.0f, 0.0f};  // "LogoT"'s diffuse colour as loaded, before any reddening
     int lastEchoCount = 0;
 };

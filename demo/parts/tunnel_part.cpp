@@ -18,16 +18,28 @@ TunnelPart::TunnelPart(Engine* engine_)
     if (lookPath) lookPath->SetArcLength(1);
 
     flightCamera = FindCamera(scene, "Camera02");
-    if (flightCamera) flightCamera->SetPaths(eyePath, lookPath, 0, FlightMs);
+    if (flightCamera) {
+        flightCamera->SetPaths(eyePath, lookPath, 0, FlightMs);
+        flightCameraAsBuilt = *flightCamera;
+    }
 }
 
 TunnelPart::~TunnelPart() { DeleteLoadedScene(scene); }
 
-void TunnelPart::Render()
+void TunnelPart::Advance(dword ms)
 {
-    const dword ms = PartMs(ElapsedMs());
+    // Past its span the camera keeps its place.
+    if (flightCamera) flightCamera->FollowPaths(ms, 0);
+}
+
+void TunnelPart::Rewind()
+{
+    if (flightCamera) *flightCamera = flightCameraAsBuilt;
+}
+
+void TunnelPart::Draw(dword)
+{
     engine->ClearColor(0);
     engine->ClearDepthStencil(1.0f, 0);
-    if (flightCamera) flightCamera->FollowPaths(ms, 0);
     RenderScene(scene);
 }

@@ -10,9 +10,9 @@
 #pragma once
 
 #include "demo/demopart.h"
+#include "headers/3dari/camera.h"
 #include "headers/3dari/types.h"
 
-class Camera;
 class Path;
 
 class TunnelPart : public DemoPart {
@@ -25,7 +25,9 @@ public:
     ~TunnelPart();
     TunnelPart(const TunnelPart&) = delete;
     TunnelPart& operator=(const TunnelPart&) = delete;
-    void Render() override;
+    void Advance(dword ms) override;
+    void Draw(dword ms) override;
+    void Rewind() override;
 
     Camera* FlightCamera() const { return flightCamera; }
     Path* EyePath() const { return eyePath; }
@@ -35,4 +37,5 @@ private:
     Path* eyePath = nullptr;        // scene path "Line01"
     Path* lookPath = nullptr;       // scene path "Line02"
     Camera* flightCamera = nullptr; // scene camera "Camera02"
+    Camera flightCameraAsBuilt;     // what Rewind puts back
 };

@@ -47,51 +47,50 @@ public:
     Light(const Light&) = default;
     Light& operator=(const Light&) = default;
 
-    // The operations in their slot order. "no-op" / "0" in a subclass means the
-    // operation does nothing there or returns 0.
-    virtual void SetPosition(const Vector3& v) = 0;                       // 0
-    virtual void SetDirection(const Vector3& v) = 0;                      // 1
-    virtual void SetColor(const ColorRGBA& c) { color = c; }              // 2
-    virtual void SetIntensity(float v) { intensity = v; }                 // 3
-    virtual void SetRange(float v) = 0;                                   // 4
-    virtual void SetAttenuation(float a0, float a1, float a2) = 0;        // 5
-    virtual void SetCastsShadows(byte flag) { castsShadows = flag; }      // 6
-    virtual Vector3 GetPosition() const = 0;                              // 7
-    virtual Vector3 GetDirection() const = 0;                             // 8
-    virtual ColorRGBA& GetColor() { return color; }                       // 9
-    virtual float GetIntensity() const { return intensity; }              // 10
-    virtual float GetRange() const = 0;                                   // 11
-    virtual float GetAttenuation(int i) const = 0;                        // 12
-    virtual byte CastsShadows() const { return castsShadows; }            // 13
-    virtual dword GetType() const = 0;                                    // 14
-    virtual void SetCone(float theta, float phi) = 0;                     // 15
-    virtual float GetTheta() const = 0;                                   // 16
-    virtual float GetPhi() const = 0;                                     // 17
-    virtual void SetFalloff(float v) = 0;                                 // 18
-    virtual float GetFalloff() const = 0;                                 // 19
-    virtual void ResetTransform() = 0;                                    // 20
-    virtual void ResetTranslation() = 0;                                  // 21
-    virtual void ResetRotation() = 0;                                     // 22
-    virtual void Transform(const Matrix4& m) = 0;                         // 23
-    virtual void Translate(float x, float y, float z) = 0;                // 24
-    virtual void RotateAxis(const Vector3& axis, float angle) = 0;        // 25
-    virtual void Rotate(float ax, float ay, float az) = 0;                // 26
-    virtual void ResetDirectionTransform() = 0;                           // 27
-    virtual void ResetDirectionRotation() = 0;                            // 28
-    virtual void TransformDirection(const Matrix4& m) = 0;                // 29
-    virtual void RotateDirectionAxis(const Vector3& axis, float angle) = 0;  // 30
-    virtual void RotateDirection(float ax, float ay, float az) = 0;       // 31
-    virtual void ResetTargetTransform() = 0;                              // 32
-    virtual void ResetTargetTranslation() = 0;                            // 33
-    virtual void ResetTargetRotation() = 0;                               // 34
-    virtual void TransformTarget(const Matrix4& m) = 0;                   // 35
-    virtual void TranslateTarget(float x, float y, float z) = 0;          // 36
-    virtual void RotateTargetAxis(const Vector3& axis, float angle) = 0;  // 37
-    virtual void RotateTarget(float ax, float ay, float az) = 0;          // 38
-    virtual void Apply(dword index, Engine* engine) = 0;                  // 39
-    virtual void DrawMarker(Engine* engine, float size) = 0;              // 40
+    // "no-op" / "0" in a subclass means the operation does nothing there or returns 0.
+    virtual void SetPosition(const Vector3& v) = 0;
+    virtual void SetDirection(const Vector3& v) = 0;
+    virtual void SetColor(const ColorRGBA& c) { color = c; }
+    virtual void SetIntensity(float v) { intensity = v; }
+    virtual void SetRange(float v) = 0;
+    virtual void SetAttenuation(float a0, float a1, float a2) = 0;
+    virtual void SetCastsShadows(byte flag) { castsShadows = flag; }
+    virtual Vector3 GetPosition() const = 0;
+    virtual Vector3 GetDirection() const = 0;
+    virtual ColorRGBA& GetColor() { return color; }
+    virtual float GetIntensity() const { return intensity; }
+    virtual float GetRange() const = 0;
+    virtual float GetAttenuation(int i) const = 0;
+    virtual byte CastsShadows() const { return castsShadows; }
+    virtual dword GetType() const = 0;
+    virtual void SetCone(float theta, float phi) = 0;
+    virtual float GetTheta() const = 0;
+    virtual float GetPhi() const = 0;
+    virtual void SetFalloff(float v) = 0;
+    virtual float GetFalloff() const = 0;
+    virtual void ResetTransform() = 0;
+    virtual void ResetTranslation() = 0;
+    virtual void ResetRotation() = 0;
+    virtual void Transform(const Matrix4& m) = 0;
+    virtual void Translate(float x, float y, float z) = 0;
+    virtual void RotateAxis(const Vector3& axis, float angle) = 0;
+    virtual void Rotate(float ax, float ay, float az) = 0;
+    virtual void ResetDirectionTransform() = 0;
+    virtual void ResetDirectionRotation() = 0;
+    virtual void TransformDirection(const Matrix4& m) = 0;
+    virtual void RotateDirectionAxis(const Vector3& axis, float angle) = 0;
+    virtual void RotateDirection(float ax, float ay, float az) = 0;
+    virtual void ResetTargetTransform() = 0;
+    virtual void ResetTargetTranslation() = 0;
+    virtual void ResetTargetRotation() = 0;
+    virtual void TransformTarget(const Matrix4& m) = 0;
+    virtual void TranslateTarget(float x, float y, float z) = 0;
+    virtual void RotateTargetAxis(const Vector3& axis, float angle) = 0;
+    virtual void RotateTarget(float ax, float ay, float az) = 0;
+    virtual void Apply(dword index, Engine* engine) = 0;
+    virtual void DrawMarker(Engine* engine, float size) = 0;
 
-    // After the operations, so that they keep their slot numbers.
+    // Declared after the operations, which come first in the virtual table.
     virtual ~Light() = default;
 
     float intensity = 1.0f;                   // multiplier of the colour
@@ -195,7 +194,7 @@ public:
     void DrawMarker(Engine* engine, float size) override;
 
     // transform·rotation·translation.
-    virtual Matrix4 WorldMatrix() const;  // 41
+    virtual Matrix4 WorldMatrix() const;
 
     Vector3 position{0.0f, 100.0f, 0.0f};  // local point, world units
     float range = 300.0f;                  // world units; beyond it the light adds nothing
@@ -270,7 +269,7 @@ public:
     void DrawMarker(Engine* engine, float size) override;
 
     // targetTransform·targetRotation·targetTranslation.
-    virtual Matrix4 TargetWorldMatrix() const;  // 42
+    virtual Matrix4 TargetWorldMatrix() const;
 
     Vector3 target;             // local point the light is aimed at
     Matrix4 targetRotation;     // rotations accumulated by RotateTarget/RotateTargetAxis

@@ -44,6 +44,12 @@ void ParticleSystem::SetEmitCount(float v)
         emitCount = static_cast<std::int32_t>(v);  // truncation toward zero
 }
 
+void ParticleSystem::Reset()
+{
+    particles.clear();
+    lastUpdate = -1.0f / updateRate;
+}
+
 void ParticleSystem::Update(float t)
 {
     if (rateLimited == 1 && t - lastUpdate < 1.0f / updateRate) return;

@@ -80,6 +80,8 @@ public:
     void Update(float t);
     // Draws every particle as a point sprite.
     void Draw();
+    // Back to no particles and no step yet, the settings kept (a show that replays from its start).
+    void Reset();
 
     // The colour a particle is drawn in, packed ARGB with alpha 1.
     dword ColorOf(const Particle& particle) const;

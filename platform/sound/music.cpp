@@ -18,6 +18,8 @@ struct Music {
     std::atomic<float> gain{1.0f};   // volume / 256, read by the mixer at the start of each buffer
     int volume = MusicMaxVolume;     // 0..256, as last set
     std::atomic<bool> playing{false};
+    std::atomic<bool> paused{false};  // held by MusicPauseSong: the mixer skips it
+    bool started = false;             // played and not stopped: a jump back brings an ended song back
 };
 
 namespace {
@@ -67,7 +69,7 @@ void Mix(void*, Uint8* stream, int bytes)
     std::lock_guard<std::mutex> guard(library.lock);
     if (library.scratch.size() < 2 * frames) return;  // never: the device keeps the size it was opened with
     for (auto& song : library.songs) {
-        if (!song->playing.load()) continue;
+        if (!song->playing.load() || song->paused.load()) continue;
         size_t got = RenderModule(*song->module, song->gain.load(), library.scratch.data(), frames);
         for (size_t i = 0; i < 2 * frames; ++i) out[i] += library.scratch[i];
         if (got < frames) song->playing = false;  // the module has ended
@@ -222,6 +224,7 @@ bool MusicPlaySong(Music* song)
     if (!s) return false;
     s->module->set_position_seconds(0.0);
     s->playing = true;
+    s->started = true;
     if (library.recorder) library.recorder->SongPlayed(s);
     return true;
 }
@@ -232,6 +235,7 @@ bool MusicStopSong(Music* song)
     Music* s = Live(song);
     if (!s) return false;
     s->playing = false;
+    s->started = false;
     if (library.recorder) library.recorder->SongStopped(s);
     return true;
 }
@@ -288,4 +292,41 @@ uint32_t MusicGetLengthMs(Music* song)
     std::lock_guard<std::mutex> guard(library.lock);
     Music* s = Live(song);
     return s ? uint32_t(std::max(0.0, s->module->get_duration_seconds()) * 1000.0) : 0;
+}
+
+bool MusicSetPositionMs(Music* song, uint32_t ms)
+{
+    std::lock_guard<std::mutex> guard(library.lock);
+    Music* s = Live(song);
+    if (!s) return false;
+    const double length = std::max(0.0, s->module->get_duration_seconds());
+    const double seconds = std::min(double(ms) / 1000.0, length);
+    s->module->set_position_seconds(seconds);
+    if (s->started) s->playing = seconds < length;
+    if (library.recorder) library.recorder->PositionSet(s, uint32_t(seconds * 1000.0));
+    return true;
+}
+
+namespace {
+
+bool SetPaused(Music* song, bool paused)
+{
+    std::lock_guard<std::mutex> guard(library.lock);
+    Music* s = Live(song);
+    if (!s) return false;
+    s->paused = paused;
+    if (library.recorder) library.recorder->PausedSet(s, paused);
+    return true;
+}
+
+}  // namespace
+
+bool MusicPauseSong(Music* song) { return SetPaused(song, true); }
+bool MusicResumeSong(Music* song) { return SetPaused(song, false); }
+
+bool MusicIsPaused(Music* song)
+{
+    std::lock_guard<std::mutex> guard(library.lock);
+    Music* s = Live(song);
+    return s && s->paused.load();
 }

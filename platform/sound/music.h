@@ -11,8 +11,10 @@
 // A music recorder (SetMusicRecorder) stands in for the audio device: while one is installed MusicInit opens no
 // device, nothing is mixed or heard, and every call that acts on a live song is reported to the recorder once it
 // has taken effect, so a tool can render the same soundtrack offline afterwards with MusicRenderSong.
+// MusicSetPositionMs moves a song to a moment of the module (a show that seeks), and MusicPauseSong and
+// MusicResumeSong hold it and let it go on from where it was (a show that pauses).
 // What it does not: one song format (XM, version 0x0104); no streams, no sound effects, no pitch or panning
-// control, no pausing. The output window and the init flags are kept for the record: SDL's audio plays whatever
+// control. The output window and the init flags are kept for the record: SDL's audio plays whatever
 // window has the focus.
 // How it fails: never loudly. Without an audio device (no sound server or hardware, CI) MusicInit writes one line
 // to standard error and the library runs silent: songs still load, play and free. A missing, unreadable,
@@ -61,8 +63,15 @@ bool MusicSetMasterVolume(Music* song, int volume);  // clamped to 0..256
 // The song's volume as last set, 0..256 (256 until set); -1 for an invalid handle.
 int MusicGetMasterVolume(Music* song);
 bool MusicFreeSong(Music* song);
-// True from MusicPlaySong until the module's end, a stop, or its release.
+// True from MusicPlaySong until the module's end, a stop, or its release (a paused song is still playing).
 bool MusicIsPlaying(Music* song);
+// Moves the song to ms from the module's start (clamped to its length). A song that was started and has run to
+// its end plays again from there; a song not yet started, or stopped, only has its position moved.
+bool MusicSetPositionMs(Music* song, uint32_t ms);
+// Holds the song (silent, its position kept) and lets it go on; true for a live song, whatever it was doing.
+bool MusicPauseSong(Music* song);
+bool MusicResumeSong(Music* song);
+bool MusicIsPaused(Music* song);
 // Playing position in milliseconds from the module's start (0 for an invalid handle).
 uint32_t MusicGetTimeMs(Music* song);
 // Length of the module in milliseconds as the decoder computes it (0 for an invalid handle).
@@ -78,6 +87,8 @@ public:
     virtual void SongStopped(Music* song) = 0;            // MusicStopSong
     virtual void VolumeSet(Music* song, int volume) = 0;  // MusicSetMasterVolume, volume clamped to 0..256
     virtual void SongFreed(Music* song) = 0;              // MusicFreeSong, or released by MusicClose
+    virtual void PositionSet(Music* song, uint32_t ms) {}  // MusicSetPositionMs, ms clamped to the song's length
+    virtual void PausedSet(Music* song, bool paused) {}    // MusicPauseSong (true), MusicResumeSong (false)
 
 protected:
     ~MusicRecorder() = default;
@@ -87,16 +98,20 @@ protected:
 // already running keeps its device. The caller keeps the recorder alive while it is installed.
 void SetMusicRecorder(MusicRecorder* recorder);
 
-// A volume change at a moment of the song, for MusicRenderSong.
-struct MusicVolumeChange {
-    double seconds = 0;  // from the start of the song
-    int volume = 0;      // 0..256
+// A change at a moment of the rendering, for MusicRenderSong: a volume, a jump of the song's position, a pause or
+// its end; what a change leaves at -1 stays as it was.
+struct MusicChange {
+    double seconds = 0;           // from the start of the rendering
+    int volume = -1;              // 0..256
+    double positionSeconds = -1;  // the song jumps there (from the module's start)
+    int paused = -1;              // 1: silent from here, the song held; 0: it goes on
 };
 
 // Decodes the XM file from its start to its end (or for at most maxSeconds) into interleaved stereo float
 // samples at MusicMixRate, starting at the given volume and applying each change from its moment on (changes in
-// time order). False, with out emptied, when the file does not load.
-bool MusicRenderSong(const std::string& path, int startVolume, const std::vector<MusicVolumeChange>& changes,
+// time order). While paused, and after the module's end until a later jump, it gives silence. False, with out
+// emptied, when the file does not load.
+bool MusicRenderSong(const std::string& path, int startVolume, const std::vector<MusicChange>& changes,
                      double maxSeconds, std::vector<float>* out);
 
 // True when the bytes hold a complete XM 0x0104 module: signature, version, and every pattern, instrument and

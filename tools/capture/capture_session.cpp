@@ -43,6 +43,8 @@ SteadyClock::time_point CaptureClock::FrameStart() { return read ? firstRead : S
 CaptureSession::CaptureSession(CapturePlan plan_, CaptureClock* clock, SoundtrackRecorder* recorder)
     : plan(std::move(plan_)), clock(clock), recorder(recorder), progress(plan.lengthSeconds)
 {
+    showFrames = plan.seekFrame;
+    recorder->SetCurrentFrame(showFrames);
     if (!plan.videoFile.empty()) video = std::make_unique<VideoEncoder>(plan.ffmpeg, plan.videoFile, plan.fps);
 }
 
@@ -134,7 +136,7 @@ void CaptureSession::ShowFrame(gfx::GraphicsDevice& device, SteadyClock::time_po
     const bool png = inSpan && !plan.framesDir.empty() &&
                      (plan.atFrames.empty() || std::binary_search(plan.atFrames.begin(), plan.atFrames.end(), n));
     const bool toVideo = inSpan && video;
-    if (n == 0) progress.ShowStarted(clock->FrameStart());
+    if (n == plan.seekFrame) progress.ShowStarted(clock->FrameStart());
     if (!Failed() && (png || toVideo) && ReadBack(device)) {
         if (png) {
             char name[32];
@@ -165,7 +167,7 @@ void CaptureSession::ShowFrame(gfx::GraphicsDevice& device, SteadyClock::time_po
 
     if (plan.stopAfter >= 0 && n >= plan.stopAfter) {
         CloseShow();
-    } else if (n > 0 && FrameMs(n - 1, plan.fps) >= plan.timelineEndMs && !closing) {
+    } else if (n > plan.seekFrame && FrameMs(n - 1, plan.fps) >= plan.timelineEndMs && !closing) {
         // The show closes itself in its first frame past the end of its timeline; one still open a frame later
         // never would, and the capture would run forever.
         outlivedTimeline = true;

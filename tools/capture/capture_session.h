@@ -55,6 +55,7 @@ struct CapturePlan {
     std::string framesDir;              // "" = no PNG frames
     bool startupFrames = false;         // the progress pictures as startup-N.png
     std::vector<int64_t> atFrames;      // sorted; empty = every frame of the span
+    int64_t seekFrame = 0;              // the show seeks here before drawing; the first show frame drawn
     int64_t firstFrame = 0;             // span, in show frames
     int64_t lastFrame = -1;             // -1 = to the end of the show
     int64_t stopAfter = -1;             // the capture closes the show after this frame; -1 = let the show end

@@ -144,6 +144,7 @@ int main(int argc, char** argv)
     const std::string audioFile = Absolute(options.audioFile);
     const std::string drawSetupsFile = Absolute(options.drawSetupsFile);
     plan.firstFrame = FirstFrameAtOrAfter(options.fromSeconds, options.fps);
+    plan.seekFrame = SeekFrame(options);
     plan.startupFrames = !plan.framesDir.empty() && options.atSeconds.empty() && plan.firstFrame == 0;
     for (double s : options.atSeconds) plan.atFrames.push_back(FirstFrameAtOrAfter(s, options.fps));
     std::sort(plan.atFrames.begin(), plan.atFrames.end());
@@ -186,6 +187,10 @@ int main(int argc, char** argv)
     stop.sa_handler = [](int) { RequestInterrupt(); };
     ::sigaction(SIGINT, &stop, nullptr);
     ::sigaction(SIGTERM, &stop, nullptr);
+
+    // The show starts where the capture does, through the seek of the show's own start-up.
+    startRequest.fromMs = FrameMs(plan.seekFrame, options.fps);
+    startRequest.framesPerSecond = options.fps;
 
     RegisterWindowClass();
     ShowOverlay(options.overlay);

@@ -22,8 +22,12 @@ const char* const HelpText =
     "                     start-up as DIR/startup-N.png when the span starts at 0\n"
     "  --at S,S,...       with --frames: only the frame at or just after each of these demo seconds; without\n"
     "                     --to, --audio, --video, --timing and --memory the capture stops after the last of them\n"
-    "  --from S, --to S   frames and video only inside this span of demo seconds; the capture stops after --to\n"
+    "  --from S, --to S   frames and video only inside this span of demo seconds; the capture stops after --to.\n"
+    "                     The show seeks to S instead of drawing what comes before it (as it does to the one\n"
+    "                     instant of --at): the frames are those of a capture from 0, and timing and memory\n"
+    "                     rows start there\n"
     "  --audio FILE.wav   the soundtrack from demo time 0 to the end of the capture, 44100 Hz stereo 16-bit\n"
+    "                     (silent before the instant the show seeks to)\n"
     "  --video FILE.mp4   H.264 and AAC through the ffmpeg program, the soundtrack muxed in\n"
     "  --timing FILE.csv  one row per show frame: frame, demo ms, parts drawn, CPU ms, rasteriser ms\n"
     "  --memory FILE.csv  the process's resident memory and its peak (kB): a row after each progress picture of\n"
@@ -151,5 +155,12 @@ int64_t FirstFrameAtOrAfter(double seconds, int fps) { return int64_t(std::ceil(
 int64_t LastFrameAtOrBefore(double seconds, int fps) { return int64_t(std::floor(seconds * fps + 1e-6)); }
 
 int64_t FrameMs(int64_t frame, int fps) { return frame * 1000 / fps; }
+
+int64_t SeekFrame(const CaptureOptions& options)
+{
+    if (options.fromSeconds > 0) return FirstFrameAtOrAfter(options.fromSeconds, options.fps);
+    if (options.atSeconds.size() == 1) return FirstFrameAtOrAfter(options.atSeconds.front(), options.fps);
+    return 0;
+}
 
 }  // namespace capture

@@ -43,5 +43,8 @@ int64_t FirstFrameAtOrAfter(double seconds, int fps);
 int64_t LastFrameAtOrBefore(double seconds, int fps);
 // Whole milliseconds of demo time at frame n, as the show's own clock reads them there.
 int64_t FrameMs(int64_t frame, int fps);
+// The show frame the capture seeks to before it draws anything: the first frame of the span of --from, or the
+// frame of the one instant of --at; 0 (a straight play) otherwise, and with several instants of --at.
+int64_t SeekFrame(const CaptureOptions& options);
 
 }  // namespace capture

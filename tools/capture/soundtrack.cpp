@@ -31,39 +31,51 @@ void SoundtrackRecorder::SongPlayed(Music* song)
     startFrame = currentFrame;
 }
 
-void SoundtrackRecorder::Change(int volume)
+void SoundtrackRecorder::Change(const MusicChange& change)
 {
     if (silenced) return;
-    double seconds = double(currentFrame - startFrame) / fps;
-    // Several changes within one frame: the last one holds for the frame.
-    if (!changes.empty() && changes.back().seconds == seconds)
-        changes.back().volume = volume;
-    else
-        changes.push_back({seconds, volume});
+    const double seconds = double(currentFrame - startFrame) / fps;
+    if (changes.empty() || changes.back().seconds != seconds) {
+        changes.push_back(MusicChange{seconds});
+    }
+    MusicChange& last = changes.back();
+    if (change.volume >= 0) last.volume = change.volume;
+    if (change.positionSeconds >= 0) last.positionSeconds = change.positionSeconds;
+    if (change.paused >= 0) last.paused = change.paused;
 }
 
 void SoundtrackRecorder::SongStopped(Music* song)
 {
     if (song != played || !played) return;
-    Change(0);
+    Change(MusicChange{0, 0});
     silenced = true;
 }
 
 void SoundtrackRecorder::VolumeSet(Music* song, int volume)
 {
     if (Loaded* l = Find(song)) l->volume = volume;
-    if (song == played && played) Change(volume);
+    if (song == played && played) Change(MusicChange{0, volume});
 }
 
 void SoundtrackRecorder::SongFreed(Music* song)
 {
     if (song == played && played) {
-        Change(0);
+        Change(MusicChange{0, 0});
         silenced = true;
         played = nullptr;  // the handle may be handed out again for another song
     }
     loaded.erase(std::remove_if(loaded.begin(), loaded.end(), [&](const Loaded& l) { return l.song == song; }),
                  loaded.end());
+}
+
+void SoundtrackRecorder::PositionSet(Music* song, uint32_t ms)
+{
+    if (song == played && played) Change(MusicChange{0, -1, ms / 1000.0});
+}
+
+void SoundtrackRecorder::PausedSet(Music* song, bool paused)
+{
+    if (song == played && played) Change(MusicChange{0, -1, -1, paused ? 1 : 0});
 }
 
 std::vector<int16_t> SoundtrackRecorder::Render(int64_t frames) const

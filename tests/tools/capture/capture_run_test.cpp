@@ -238,7 +238,8 @@ TEST(CaptureRunTest, SameOptionsGiveTheSameBytesAndTheTimingNamesThePartsDrawn)
     EXPECT_EQ(frame.height, 120u);
     EXPECT_EQ(ReadFile(outputs[0] + "/a.wav"), ReadFile(outputs[1] + "/a.wav"));
 
-    // The soundtrack covers demo time 0 to the end of the capture: 231 frames of 2205 samples.
+    // The soundtrack covers demo time 0 to the end of the capture: 231 frames of 2205 samples, silent before the
+    // frame the show seeks to.
     Wav wav;
     ASSERT_TRUE(ReadWav(outputs[0] + "/a.wav", &wav));
     EXPECT_EQ(wav.channels, 2);
@@ -246,9 +247,10 @@ TEST(CaptureRunTest, SameOptionsGiveTheSameBytesAndTheTimingNamesThePartsDrawn)
     EXPECT_EQ(wav.samples.size(), size_t(231 * 2205 * 2));
     EXPECT_EQ(FramesDrawn(runs[0]), 231);
 
-    // One timing row a frame drawn, at its demo time, naming the built parts whose window holds it.
+    // One timing row a frame drawn, from the frame the show seeks to, at its demo time, naming the built parts
+    // whose window holds it.
     const std::vector<std::string> rows = Lines(ReadFile(outputs[0] + "/t.csv"));
-    ASSERT_EQ(rows.size(), 232u);
+    ASSERT_EQ(rows.size(), 32u);
     EXPECT_EQ(rows[0], "frame,demo_ms,parts,cpu_ms,raster_ms");
     const std::vector<Window> built = BuiltParts();
     for (size_t i = 1; i < rows.size(); ++i) {
@@ -260,7 +262,7 @@ TEST(CaptureRunTest, SameOptionsGiveTheSameBytesAndTheTimingNamesThePartsDrawn)
         const size_t p0 = r.find(',', r.find(',') + 1) + 1, p1 = r.find(',', p0);
         std::snprintf(parts, sizeof parts, "%s", r.substr(p0, p1 - p0).c_str());
         ASSERT_EQ(std::sscanf(r.c_str() + p1, ",%lf,%lf", &cpu, &raster), 2) << r;
-        EXPECT_EQ(frame, (long long)i - 1);
+        EXPECT_EQ(frame, 200 + (long long)i - 1);
         EXPECT_EQ(ms, frame * 50);
         EXPECT_GE(cpu, 0);
         EXPECT_GE(raster, 0);
@@ -270,6 +272,41 @@ TEST(CaptureRunTest, SameOptionsGiveTheSameBytesAndTheTimingNamesThePartsDrawn)
         EXPECT_EQ(std::string(parts), want) << r;
     }
     for (const std::string& o : outputs) Tidy(o);
+}
+
+// --from and a single --at seek instead of drawing what comes before: their frames are those of a capture from 0
+// (several instants of --at play straight from 0).
+TEST(CaptureRunTest, FromAndASingleInstantSeekToTheFramesOfACaptureFromZero)
+{
+    REQUIRE_TOOL();
+    const std::string dir = ScratchFolder("seek");
+    const std::vector<std::string> common = {"--size", "160x120", "--fps", "10"};
+    auto run = [&](const std::string& folder, std::vector<std::string> more) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--frames", dir + "/" + folder});
+        args.insert(args.end(), more.begin(), more.end());
+        return RunCapture(args, ShowDir());
+    };
+    const ToolRun straight = run("straight", {"--at", "28.5,28.7,33.5"});
+    ASSERT_EQ(straight.exitCode, 0) << straight.err;
+    const ToolRun from = run("from", {"--from", "28.5", "--to", "28.7"});
+    ASSERT_EQ(from.exitCode, 0) << from.err;
+    const ToolRun at = run("at", {"--at", "33.5"});
+    ASSERT_EQ(at.exitCode, 0) << at.err;
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir + "/from")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"000285.png", "000286.png", "000287.png"}));
+    for (const char* n : {"000285.png", "000287.png"}) {
+        const std::string frame = ReadFile(dir + "/straight/" + n);
+        ASSERT_FALSE(frame.empty()) << n;
+        EXPECT_EQ(ReadFile(dir + "/from/" + n), frame) << n;
+    }
+    const std::string frame = ReadFile(dir + "/straight/000335.png");
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(ReadFile(dir + "/at/000335.png"), frame);
+    Tidy(dir);
 }
 
 TEST(CaptureRunTest, MemoryRowsFollowStartUpAndTheSpansWholeSecondsWithAPlotBeside)
