@@ -55,8 +55,10 @@ TEST(CaptureOverlayTest, OverTheFramesOnlyWhenAskedAndOnlyInItsCorner)
     const std::string dir = ScratchFolder("overlay");
     gfx::Image frames[2];
     for (int withOverlay = 0; withOverlay < 2; ++withOverlay) {
-        std::vector<std::string> args = {"--size", "320x240", "--fps", "10", "--frames",
-                                         dir + "/f" + std::to_string(withOverlay), "--at", "12"};
+        // A second of frames before the one looked at, for the graph (a capture starting elsewhere than 0 seeks
+        // there, so the overlay's first frame has none before it).
+        std::vector<std::string> args = {"--size", "320x240", "--fps", "10", "--from", "11", "--to", "12",
+                                         "--frames", dir + "/f" + std::to_string(withOverlay)};
         if (withOverlay) args.push_back("--overlay");
         const ToolRun run = RunCapture(args, ShowDir());
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -71,9 +73,16 @@ TEST(CaptureOverlayTest, OverTheFramesOnlyWhenAskedAndOnlyInItsCorner)
     ASSERT_EQ(overlaid.height, 240u);
     // At 240 lines the overlay is drawn at half size: a panel from (4, 4) about 230 pixels wide and 70 high.
     const Difference corner = Compare(plain, overlaid, 4, 4, 220, 70);
-    // At 12 s the hall's frame is still black, so the dark panel does not show there; its letters and the graph
-    // (full height: a frame of the virtual clock lasts 100 ms) do.
-    EXPECT_GT(corner.changed, corner.total / 3) << "the letters and the graph in the corner";
+    // At 12 s the hall's frame is still black, so the dark panel does not show there; its letters and the graph do:
+    // a second of frames of 100 ms, red bars of full height at the graph's right end.
+    EXPECT_GT(corner.changed, corner.total / 10) << "the letters and the graph in the corner";
+    size_t red = 0;
+    for (uint32_t y = 36; y < 68; ++y)
+        for (uint32_t x = 150; x < 230; ++x) {
+            const uint32_t p = overlaid.At(x, y);
+            red += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) < 100;
+        }
+    EXPECT_GT(red, 1000u) << "the last second's frames, each over 1/30 s";
     const Difference below = Compare(plain, overlaid, 0, 80, 320, 240);
     EXPECT_EQ(below.changed, 0u) << "the frame below the panel is the show's own";
     Tidy(dir);
