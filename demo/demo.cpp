@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "headers/3dari/3dengine.h"
+#include "headers/3dari/scene.h"
+#include "platform/gfx/device.h"
 #include "platform/sound/music.h"
 
 Demo::Demo(Engine* engine) : engine(engine) {}
@@ -98,6 +100,9 @@ void Demo::Frame(dword now, Pass pass)
             }
             active[keep++] = part;
         } else {
+            // A retiring part's last frame is drawn once more in a replay: the lights, stages and states it left in
+            // the device stay there for the parts after it, as they do in a straight play.
+            if (pass == Pass::Replay) DrawInto(part, [part] { part->Redraw(); });
             part->OnFinish();
         }
     }
@@ -131,6 +136,10 @@ void Demo::Seek(int64_t ms, int framesPerSecond)
     for (DemoPart* part : parts) part->Rewind();
     TheRandomSequence() = randomAtStart;
     MusicSetMasterVolume(song, songVolume);
+    // No part has lit the device yet at the start: scenes enable the lights they use and leave the others as
+    // they find them.
+    if (gfx::GraphicsDevice* device = engine ? engine->GetDevice() : nullptr)
+        for (dword i = 0; i < SceneLightSlots; ++i) device->LightEnable(i, false);
 
     // The replay: frame k at k / framesPerSecond seconds, its milliseconds read as the clocks would read them.
     // Paused, the frame at the target is advanced too: it is the frame held on screen.
@@ -143,6 +152,11 @@ void Demo::Seek(int64_t ms, int framesPerSecond)
         if (frameMs >= ms) break;
         Frame(dword(frameMs), Pass::Replay);
     }
+    // The frame before the target is drawn once (the target frame draws over it): what the parts' frames leave in
+    // the device (stage set-ups, texture matrices, lights) is then as a straight play leaves it. Before the first
+    // frame there is nothing to draw.
+    if (frame > 0) Redraw();
+
     // The clocks as a straight play has them at that frame: the next Update draws it. Paused, that frame is
     // advanced here and held, and the clocks stand where a pause after it would have stopped them: one frame on.
     const int64_t targetCounts = replayCounts;

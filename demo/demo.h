@@ -7,11 +7,15 @@
 // window is over (OnFinish, once). A window is half-open: a part draws while start <= demo time < end.
 // Over tells when the timeline has run out: every part added has been activated and retired.
 // Seek(ms, fps) goes to any instant: it puts every part back as constructed (DemoPart::Rewind) and the shared random
-// sequence back as it was at Start, then replays the advancing of every frame from demo time 0 up to the target at
-// fps frames a second (activation, DemoPart::Advance, retirement with OnFinish, no drawing), and sets the demo and
-// part clocks so that the next Update draws the first frame at or after the target: that frame is byte for byte
-// the frame a straight play at the same frame rate draws there. The song follows: its position is set to the demo
-// time and its volume to what the show had set by then (the start volume, or the finale's fade level).
+// sequence back as it was at Start and the device's lights off, then replays the advancing of every frame from
+// demo time 0 up to the target at fps frames a second (activation, DemoPart::Advance, retirement with OnFinish),
+// and sets the demo and part clocks so that the next Update draws the first frame at or after the target: that
+// frame is byte for byte the frame a straight play at the same frame rate draws there. The replay draws only what
+// leaves the device as a straight play leaves it: the last frame of each part that retires and the frame before
+// the target, a handful of frames whatever the target (the target frame is drawn over them; in the gap between
+// two windows, where nothing draws, the frame before stays on screen as in a straight play). The song follows: its
+// position is set to the demo time and its volume to what the show had set by then (the start volume, or the
+// finale's fade level).
 // SetPaused holds the demo clock, the active parts' clocks and the song; Update then draws the held frame again
 // (DemoPart::Redraw) without advancing anything. SetLoop plays one part's window over and over: when demo time
 // reaches the part's end, Update seeks back to its start.

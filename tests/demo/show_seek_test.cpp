@@ -125,6 +125,7 @@ const Instant Instants[] = {
     {115, "the hall's title card and fade-in"},
     {285, "the hall's first spin"},
     {335, "the hall's second spin, the free camera's up turned by the first"},
+    {108, "back into the opening from the hall: the lights the hall's scene enabled must not light it"},
     {859, "the overlap: the hall's last frame and the graveyard's first"},
     {860, "the graveyard alone"},
     {1103, "inside the graveyard's trails"},
@@ -175,14 +176,15 @@ TEST_F(ShowSeek, FrameAfterASeekIsTheStraightPlayFrameAndSoAreTheFramesAfterIt)
 
 TEST_F(ShowSeek, InTheOverlapBothPartsAreActiveInTheirOrder)
 {
-    demo->Seek(85950, Fps);
+    demo->Seek(85900, Fps);
     Frame();
     ASSERT_EQ(demo->ActiveParts().size(), 2u);
     EXPECT_EQ(demo->ActiveParts()[0], parts[1]);
     EXPECT_EQ(demo->ActiveParts()[1], parts[2]);
     EXPECT_EQ(demo->CurrentPartIndex(), 1);
-    // The graveyard came in at its first replayed frame at or after its start, 85.9 s: 0.1 s of part time later.
-    EXPECT_EQ(parts[2]->FrameMs(), 100u);
+    // Each at its own part time: the graveyard's first frame, the hall's last.
+    EXPECT_EQ(parts[2]->FrameMs(), 0u);
+    EXPECT_EQ(parts[1]->FrameMs(), 74900u);
 }
 
 TEST_F(ShowSeek, APauseHoldsThePictureAndTheClocksAcrossAPartChange)

@@ -91,8 +91,8 @@ public:
     // Closes the timing file, writes the memory samples and finishes the video with the soundtrack in `wavFile`;
     // false on failure.
     bool Finish(const std::string& wavFile);
-    // The closing line on standard error.
-    void Summary() { progress.Summary(DemoSeconds(), showFrames, framesWritten); }
+    // The closing line on standard error; frames drawn count from the frame the show sought.
+    void Summary() { progress.Summary(DemoSeconds(), showFrames - plan.seekFrame, framesWritten); }
 
 private:
     void StartupFrame(gfx::GraphicsDevice& device);

@@ -162,6 +162,30 @@ TEST_F(MusicTest, OfflineRenderAppliesVolumeChangesAtTheirMoment)
     EXPECT_EQ(after, 0.0);
 }
 
+// A show that pauses and seeks: a pause holds the song silent and it goes on from where it was; a jump after the
+// module's end brings it back.
+TEST_F(MusicTest, OfflineRenderHoldsTheSongWhilePausedAndJumpsToAPosition)
+{
+    std::string path = xmfixture::WriteFile(TempPath("pause.xm"), xmfixture::TinyXm());
+    std::vector<float> straight, paused;
+    ASSERT_TRUE(MusicRenderSong(path, 256, {}, 1.5, &straight));
+    ASSERT_TRUE(MusicRenderSong(path, 256, {{0.5, -1, -1, 1}, {1.0, -1, -1, 0}}, 1.5, &paused));
+    ASSERT_EQ(paused.size(), straight.size());
+    const size_t at05 = size_t(0.5 * MusicMixRate) * 2, at10 = size_t(1.0 * MusicMixRate) * 2;
+    for (size_t i = 0; i < at05; ++i) ASSERT_EQ(paused[i], straight[i]) << "sample " << i;
+    EXPECT_EQ(Rms(paused, at05, at10), 0.0) << "silent while paused";
+    for (size_t i = at10; i < paused.size(); ++i)
+        ASSERT_EQ(paused[i], straight[i - (at10 - at05)]) << "goes on from where it was, sample " << i;
+
+    // The module ends before 2.5 s; silence until the jump back to its start at 3 s, then the song again.
+    std::vector<float> jumped;
+    ASSERT_TRUE(MusicRenderSong(path, 256, {{3.0, -1, 0.0}}, 3.5, &jumped));
+    ASSERT_EQ(jumped.size(), size_t(3.5 * MusicMixRate) * 2);
+    const size_t at26 = size_t(2.6 * MusicMixRate) * 2, at30 = size_t(3.0 * MusicMixRate) * 2;
+    EXPECT_EQ(Rms(jumped, at26, at30), 0.0);
+    EXPECT_GT(Rms(jumped, at30, jumped.size()), 0.01);
+}
+
 TEST_F(MusicTest, WithoutADeviceTheLibraryRunsSilently)
 {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);

@@ -245,7 +245,7 @@ TEST(CaptureRunTest, SameOptionsGiveTheSameBytesAndTheTimingNamesThePartsDrawn)
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.rate, 44100);
     EXPECT_EQ(wav.samples.size(), size_t(231 * 2205 * 2));
-    EXPECT_EQ(FramesDrawn(runs[0]), 231);
+    EXPECT_EQ(FramesDrawn(runs[0]), 31) << "drawn from the frame the show sought";
 
     // One timing row a frame drawn, from the frame the show seeks to, at its demo time, naming the built parts
     // whose window holds it.
@@ -289,10 +289,18 @@ TEST(CaptureRunTest, FromAndASingleInstantSeekToTheFramesOfACaptureFromZero)
     };
     const ToolRun straight = run("straight", {"--at", "28.5,28.7,33.5"});
     ASSERT_EQ(straight.exitCode, 0) << straight.err;
-    const ToolRun from = run("from", {"--from", "28.5", "--to", "28.7"});
+    const ToolRun from = run("from", {"--from", "28.5", "--to", "28.7", "--audio", dir + "/from.wav"});
     ASSERT_EQ(from.exitCode, 0) << from.err;
     const ToolRun at = run("at", {"--at", "33.5"});
     ASSERT_EQ(at.exitCode, 0) << at.err;
+
+    // The soundtrack follows the seek: silent before 28.5 s, the song from there on.
+    Wav wav;
+    ASSERT_TRUE(ReadWav(dir + "/from.wav", &wav));
+    const size_t sought = size_t(285 * 4410 * 2);
+    ASSERT_EQ(wav.samples.size(), size_t(288 * 4410 * 2));
+    EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.begin() + sought, [](int16_t v) { return v == 0; }));
+    EXPECT_TRUE(std::any_of(wav.samples.begin() + sought, wav.samples.end(), [](int16_t v) { return v != 0; }));
 
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir + "/from")) names.push_back(e.path().filename().string());
