@@ -2,6 +2,7 @@
 
 #include "demo/application.h"
 #include "demo/demo.h"
+#include "demo/show_controls.h"
 #include "demo/startup.h"
 #include "demo/window.h"
 #include "headers/3dari/3dengine.h"
@@ -27,18 +28,23 @@ void OnIdle()
         // rate, or a stall) finds no part to do it: the show closes here then, or it would stay open forever.
         if (application.demo->Over()) CloseAtTheEnd();
     }
+    ControlsFrame();
     if (application.engine) application.engine->Present();
 }
 
 intptr_t OnKeyDown(WindowHandle window, uintptr_t virtualKey)
 {
-    if (virtualKey == VirtualKey::Escape) PostMessage(window, Msg::Close, 0, 0);
+    if (virtualKey == VirtualKey::Escape)
+        PostMessage(window, Msg::Close, 0, 0);
+    else
+        HandleControlKey(window, virtualKey, KeyIsRepeat());
     return 0;
 }
 
 intptr_t OnClose(WindowHandle window, intptr_t zero)
 {
     ShutDown();
+    showControls.overlay.ForgetFont();  // the engine and its textures go with the show
     return 0;
 }
 

@@ -1,12 +1,16 @@
 // The show's handlers of the window layer (demo/window.h).
 //
-//   OnIdle       the frame: Update of the Demo, then Present of the engine (every frame, drawn or not). Once the
+//   OnIdle       the frame: Update of the Demo, then the controls' part of the frame (demo/show_controls.h: a
+//                screenshot, the overlay), then Present of the engine (every frame, drawn or not). Once the
 //                timeline has run out (Demo::Over), it also ends the show as the last part does: the music's volume
 //                to 0 and a close message to the window.
-//   OnKeyDown    Escape (27) posts one close message to the window; every key returns 0 (no default processing).
+//   OnKeyDown    Escape (27) posts one close message to the window; the keys of the controls (demo/show_controls.h:
+//                Space, Left, Right, Page Up, Page Down, Home, L, F1, F11, F12) do what they do there; every key
+//                returns 0 (no default processing).
 //   OnClose      runs ShutDown; the window procedure then destroys the window and posts the quit message.
 //   OnMouseMove  a drag with the right button turns the running part's camera about its target (0.02 rad a pixel
 //                of x) and lifts it one world unit a pixel of y, detached from its paths; any move is remembered.
+//                It works the same while the show is paused: the held frame is drawn with the camera moved.
 //   OnWheel      a notch moves the running part's camera 5 % of the way toward (delta > 0) or away from its target.
 // Nothing is done where a piece is missing (no demo, no engine, no active part, no scene or camera).
 #pragma once

@@ -12,6 +12,7 @@ struct HandlerTable {
     MouseHandler buttonUp = nullptr;
     PaintHandler paint = nullptr;
     IdleHandler idle = nullptr;
+    bool keyRepeat = false;  // the key-down being handled repeats a held key
 };
 HandlerTable handlers;
 
@@ -75,6 +76,8 @@ void SetHandler(int type, HandlerFunction function)
 
 void SetIdleHandler(IdleHandler function) { handlers.idle = function; }
 
+bool KeyIsRepeat() { return handlers.keyRepeat; }
+
 void ClearHandlers() { handlers = {}; }
 
 intptr_t MainWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -93,7 +96,12 @@ intptr_t MainWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wP
         PostQuitMessage(0);
         return 0;
     case Msg::KeyDown:
-        if (handlers.keyDown) return handlers.keyDown(window, wParam);
+        if (handlers.keyDown) {
+            handlers.keyRepeat = (lParam & KeyRepeatFlag) != 0;
+            const intptr_t result = handlers.keyDown(window, wParam);
+            handlers.keyRepeat = false;
+            return result;
+        }
         break;
     case Msg::MouseMove:
         if (handlers.mouse)

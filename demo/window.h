@@ -10,7 +10,8 @@
 // Both return the quit message's exit code.
 //
 //   type  handler                    called with                                  message
-//   0     key down                   window, virtual-key code; result returned    KeyDown
+//   0     key down                   window, virtual-key code; result returned    KeyDown (KeyIsRepeat tells a
+//                                                                                  held key's repeat)
 //   1     close                      null window, 0; then destroy + quit(0)       Close
 //   2     mouse move / button down   window, x, y, left, middle, right (0 or 1)   MouseMove, ?ButtonDown
 //   3     wheel                      window, x, y, signed delta (120 a notch)     MouseWheel
@@ -68,6 +69,8 @@ void CentreWindow(WindowHandle window, int width, int height);
 void FitClientArea(WindowHandle window, uint32_t style);
 
 void SetHandler(int type, HandlerFunction function);
+// While the key-down handler runs: true when the key is held and this is a repeat of it (KeyRepeatFlag).
+bool KeyIsRepeat();
 void SetIdleHandler(IdleHandler function);
 // Empties the handler table (every entry null, as at start).
 void ClearHandlers();

@@ -467,6 +467,8 @@ public:
     virtual Result SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) = 0;
     virtual Result GetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t* value) const = 0;
     virtual Result SetTexture(std::uint32_t stage, Texture* texture) = 0;  // null unbinds
+    // The texture bound to a stage, lent without a reference (null when none).
+    virtual Result GetTexture(std::uint32_t stage, Texture** out) const = 0;
     // Row-major, row-vector matrix (a point transforms as p·M), 16 floats.
     virtual Result SetTransform(std::uint32_t transform, const float matrix[16]) = 0;
     virtual Result GetTransform(std::uint32_t transform, float matrix[16]) const = 0;

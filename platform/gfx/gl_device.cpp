@@ -716,6 +716,12 @@ Result GlDevice::SetTexture(std::uint32_t stage, Texture* texture) {
     return Result::Ok;
 }
 
+Result GlDevice::GetTexture(std::uint32_t stage, Texture** out) const {
+    if (stage >= kMaxTextureStages || !out) return Result::InvalidCall;
+    *out = textures[stage];
+    return Result::Ok;
+}
+
 Result GlDevice::SetTransform(std::uint32_t transform, const float m[16]) {
     if (!m) return Result::InvalidCall;
     if (transform == TransformType::View) {

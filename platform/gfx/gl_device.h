@@ -71,6 +71,7 @@ public:
     Result SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) override;
     Result GetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t* value) const override;
     Result SetTexture(std::uint32_t stage, Texture* texture) override;
+    Result GetTexture(std::uint32_t stage, Texture** out) const override;
     Result SetTransform(std::uint32_t transform, const float matrix[16]) override;
     Result GetTransform(std::uint32_t transform, float matrix[16]) const override;
     Result SetMaterial(const MaterialRecord& material) override;

@@ -34,6 +34,10 @@ uintptr_t VirtualKeyOf(SDL_Keycode key)
     case SDLK_UP: return VirtualKey::Up;
     case SDLK_RIGHT: return VirtualKey::Right;
     case SDLK_DOWN: return VirtualKey::Down;
+    case SDLK_PAGEUP: return VirtualKey::PageUp;
+    case SDLK_PAGEDOWN: return VirtualKey::PageDown;
+    case SDLK_HOME: return VirtualKey::Home;
+    case SDLK_END: return VirtualKey::End;
     default: return 0;
     }
 }
@@ -91,7 +95,7 @@ void Translate(const SDL_Event& e)
         WindowHandle w = WindowFromSdlId(e.key.windowID);
         uintptr_t vk = VirtualKeyOf(e.key.keysym.sym);
         if (!w || !vk) break;
-        intptr_t flags = e.key.repeat ? intptr_t(1) << 30 : 0;  // "was already down"
+        intptr_t flags = e.key.repeat ? KeyRepeatFlag : 0;
         Queue(w, e.type == SDL_KEYDOWN ? Msg::KeyDown : Msg::KeyUp, vk, flags | 1);
         break;
     }

@@ -5,7 +5,8 @@
 //   window moved            -> Move         lParam = x | y << 16 (client position, 16-bit halves)
 //   window needs repainting -> Paint
 //   close button, SDL quit  -> Close        (SDL's quit request, e.g. Ctrl+C, closes every window)
-//   key pressed             -> KeyDown      wParam = virtual-key code (VirtualKey below; repeats while held)
+//   key pressed             -> KeyDown      wParam = virtual-key code (VirtualKey below; repeats while held, the
+//                                           repeats with KeyRepeatFlag in lParam)
 //   mouse moved             -> MouseMove    wParam = button bits, lParam = x | y << 16 (client pixels)
 //   button pressed/released -> LButtonDown ... MButtonUp; the second click of a double click -> ...DoubleClick
 //                              for a window whose class has ClassStyle::DoubleClicks, a press for any other
@@ -56,9 +57,14 @@ constexpr uintptr_t Middle = 0x10;
 // Virtual-key codes of KeyDown/KeyUp. Letters and digits are their upper-case ASCII codes ('A', '7').
 namespace VirtualKey {
 constexpr uintptr_t Back = 8, Tab = 9, Return = 13, Escape = 27, Space = 32;
+constexpr uintptr_t PageUp = 33, PageDown = 34, End = 35, Home = 36;
 constexpr uintptr_t Left = 37, Up = 38, Right = 39, Down = 40;
 constexpr uintptr_t F1 = 112;  // F1..F12 are 112..123
+constexpr uintptr_t F11 = 122, F12 = 123;
 }  // namespace VirtualKey
+
+// Set in lParam of a KeyDown that repeats a held key (the key was already down).
+constexpr intptr_t KeyRepeatFlag = intptr_t(1) << 30;
 
 // One wheel notch.
 constexpr int WheelDelta = 120;

@@ -22,6 +22,7 @@ struct WindowObject {
     SDL_Window* sdl = nullptr;            // owned; null for a message-only window
     uint32_t sdlId = 0;                   // SDL's id of sdl
     bool headless = false;                // made while headless windows were on: no screen behind it
+    bool fullScreen = false;              // covers its screen; for a window with an SDL window, SDL's flag rules
 };
 
 namespace {
@@ -201,6 +202,23 @@ bool AdjustWindowRect(Rect* rect, uint32_t style, bool hasMenu)
     // Frames, captions and menus are drawn by the desktop outside the window's own rectangle, so a window's outer
     // rectangle is its client area: nothing to add.
     return rect != nullptr;
+}
+
+bool SetWindowFullScreen(WindowHandle window, bool fullScreen)
+{
+    WindowObject* w = Find(window);
+    if (!w) return false;
+    if (w->sdl && SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    w->fullScreen = fullScreen;
+    return true;
+}
+
+bool IsWindowFullScreen(WindowHandle window)
+{
+    WindowObject* w = Find(window);
+    if (!w) return false;
+    if (w->sdl) return (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return w->fullScreen;
 }
 
 int GetScreenWidth()

@@ -87,6 +87,15 @@ int GetScreenHeight();
 // Makes the screen report the given size (tests); a width or height of 0 restores the real screen.
 void SetScreenSizeOverride(int width, int height);
 
+// Full screen: the window covers its whole screen (the desktop's own full screen: no change of display mode; the
+// graphics device scales its back buffer into whatever size the window has) or goes back to its rectangle. The
+// state is kept for every live window, so a window without a screen (message-only or headless) keeps it too and
+// only reports it. A window with a screen starts as SDL made it (the device may have put it full screen at
+// creation, from the configuration) and reports what SDL says. False for a null or dead window, or when SDL
+// refuses the change (the window then stays as it was).
+bool SetWindowFullScreen(WindowHandle window, bool fullScreen);
+bool IsWindowFullScreen(WindowHandle window);
+
 // Adds one to (show) or takes one from (hide) the cursor's show count and returns the new count; the cursor is
 // visible over the windows while the count is 0 or more. The count starts at 0.
 int ShowCursor(bool show);

@@ -77,6 +77,11 @@ public:
     gfx::Result SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) override {
         return inner ? inner->SetTextureStageState(stage, type, value) : gfx::Result::Ok;
     }
+    gfx::Result GetTexture(std::uint32_t stage, gfx::Texture** out) const override {
+        if (inner) return inner->GetTexture(stage, out);
+        *out = nullptr;
+        return gfx::Result::Ok;
+    }
     gfx::Result GetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t* value) const override {
         return inner ? inner->GetTextureStageState(stage, type, value) : gfx::Result::Ok;
     }

@@ -82,6 +82,11 @@ Result RecordingDevice::SetTextureStageState(std::uint32_t stage, std::uint32_t 
     return inner->SetTextureStageState(stage, type, value);
 }
 
+Result RecordingDevice::GetTexture(std::uint32_t stage, gfx::Texture** out) const
+{
+    return inner->GetTexture(stage, out);
+}
+
 Result RecordingDevice::GetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t* value) const
 {
     return inner->GetTextureStageState(stage, type, value);

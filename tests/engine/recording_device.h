@@ -44,6 +44,7 @@ public:
     gfx::Result GetRenderState(std::uint32_t state, std::uint32_t* value) const override;
     gfx::Result SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) override;
     gfx::Result GetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t* value) const override;
+    gfx::Result GetTexture(std::uint32_t stage, gfx::Texture** out) const override;
     gfx::Result SetTexture(std::uint32_t stage, gfx::Texture* texture) override;
     gfx::Result SetTransform(std::uint32_t transform, const float matrix[16]) override;
     gfx::Result GetTransform(std::uint32_t transform, float matrix[16]) const override;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "demo/application.h"
+#include "demo/show_controls.h"
 #include "demo/startup.h"
 #include "demo/window.h"
 #include "headers/3dari/3dengine.h"
@@ -192,6 +193,7 @@ int main(int argc, char** argv)
     startRequest.framesPerSecond = options.fps;
 
     RegisterWindowClass();
+    ShowOverlay(options.overlay);
     ApplicationMain();
     session.ShowClosed();
     gfx::SetPresentObserver(nullptr);

@@ -9,7 +9,7 @@ namespace capture {
 const char* const UsageLine =
     "usage: vorn-capture [--fps N] [--size WxH] [--frames DIR [--at S,S,...]] [--from S] [--to S]\n"
     "                    [--audio FILE.wav] [--video FILE.mp4] [--timing FILE.csv] [--memory FILE.csv]\n"
-    "                    [--draw-setups FILE] [--help]";
+    "                    [--draw-setups FILE] [--overlay] [--help]";
 
 const char* const HelpText =
     "Runs the show from the show folder (the current folder) on a virtual clock, without a screen or a sound\n"
@@ -36,6 +36,8 @@ const char* const HelpText =
     "  --draw-setups FILE at the end, the draw set-ups (program and pipeline state combinations) the run met,\n"
     "                     merged with those FILE already lists, written whole through a temporary file renamed\n"
     "                     into place; the build writes the show's data/drawsetups.cache this way\n"
+    "  --overlay          the show's overlay (its F1 key: demo time, part, frames per second, frame-time graph)\n"
+    "                     over every show frame; the frame times are the virtual clock's\n"
     "  --help             this text\n"
     "\n"
     "The capture ends when the show closes its window (or after --to), exit code 0. A failure of start-up exits 1\n"
@@ -88,6 +90,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, CaptureOptions* o
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") return ParseResult::Help;
+        if (name == "--overlay") {
+            o.overlay = true;
+            continue;
+        }
         static const char* const takesValue[] = {"--fps", "--size", "--frames", "--at", "--from",
                                                  "--to", "--audio", "--video", "--timing", "--memory",
                                                  "--draw-setups"};

@@ -26,6 +26,7 @@ struct CaptureOptions {
     std::string timingFile;                // CSV of per-frame costs; empty: none
     std::string memoryFile;                // CSV of the process's memory (and its plot beside it); empty: none
     std::string drawSetupsFile;            // the list of draw set-ups the run met, merged into it; empty: none
+    bool overlay = false;                  // the show's overlay (F1) drawn over every show frame
 };
 
 enum class ParseResult { Run, Help, Usage };

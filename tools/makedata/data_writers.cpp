@@ -1,5 +1,6 @@
 #include "tools/makedata/data_writers.h"
 
+#include "tools/makedata/overlay_font.h"
 #include "tools/makedata/progress_pictures.h"
 #include "tools/makedata/scenes/candle.h"
 #include "tools/makedata/scenes/finale.h"
@@ -24,6 +25,7 @@ const std::vector<DataWriter>& DataWriters()
         {"hell geometry/hell.3ds, its textures and textures/credits/", WriteHellScene},
         {"scene geometry/greets.3ds and textures/greets/", WriteCandleScene},
         {"scene geometry/demon.3ds and textures/demon/", WriteFinaleScene},
+        {"the overlay's glyphs textures/overlay_font.png", WriteOverlayFont},
     };
     return writers;
 }

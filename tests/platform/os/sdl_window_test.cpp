@@ -5,6 +5,7 @@
 #include <csignal>
 #include <memory>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -108,6 +109,43 @@ int CheckRealWindow(const std::string& display)
     if (!next(Msg::Close) || m.window != w) return 16;
     DispatchMessage(m);  // default processing destroys the window
     if (IsWindow(w) || SdlWindowOf(w) != nullptr) return 17;
+
+    // The keys the show's controls use, each to its virtual-key code; a held key's repeat carries the flag.
+    struct KeyTranslation {
+        SDL_Keycode sym;
+        uintptr_t virtualKey;
+        bool repeat;
+    };
+    const KeyTranslation keys[] = {
+        {SDLK_SPACE, VirtualKey::Space, false},     {SDLK_LEFT, VirtualKey::Left, false},
+        {SDLK_RIGHT, VirtualKey::Right, true},      {SDLK_PAGEUP, VirtualKey::PageUp, false},
+        {SDLK_PAGEDOWN, VirtualKey::PageDown, false}, {SDLK_HOME, VirtualKey::Home, false},
+        {SDLK_END, VirtualKey::End, false},         {SDLK_l, 'L', false},
+        {SDLK_F1, VirtualKey::F1, false},           {SDLK_F11, VirtualKey::F11, false},
+        {SDLK_F12, VirtualKey::F12, false},
+    };
+    const Uint32 otherId = SDL_GetWindowID(SdlWindowOf(other));
+    for (const KeyTranslation& k : keys) {
+        e = {};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = otherId;
+        e.key.keysym.sym = k.sym;
+        e.key.repeat = k.repeat ? 1 : 0;
+        SDL_PushEvent(&e);
+    }
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        if (!next(Msg::KeyDown) || m.window != other || m.wParam != keys[i].virtualKey) return 20 + int(i);
+        if (((m.lParam & KeyRepeatFlag) != 0) != keys[i].repeat) return 40 + int(i);
+    }
+
+    // Full screen on the desktop and back; SDL's own flag says so.
+    SDL_Window* otherSdl = SdlWindowOf(other);
+    if (IsWindowFullScreen(other)) return 60;
+    if (!SetWindowFullScreen(other, true) || !IsWindowFullScreen(other)) return 61;
+    if ((SDL_GetWindowFlags(otherSdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN_DESKTOP) return 62;
+    if (!SetWindowFullScreen(other, false) || IsWindowFullScreen(other)) return 63;
+    if (SDL_GetWindowFlags(otherSdl) & SDL_WINDOW_FULLSCREEN) return 64;
+    if (SetWindowFullScreen(w, true) || IsWindowFullScreen(w)) return 65;  // a destroyed window
     return 0;
 }
 

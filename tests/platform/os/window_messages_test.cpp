@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/os/messages.h"
@@ -145,6 +146,33 @@ TEST_F(WindowSystemTest, ScreenOverrideAndCursorCount)
     EXPECT_EQ(ShowCursor(false), -2);
     EXPECT_EQ(ShowCursor(true), -1);
     EXPECT_EQ(ShowCursor(true), 0);
+}
+
+// A window without a screen (message-only, or headless) keeps its full-screen state and reports it; no handle but a
+// live window takes it.
+TEST_F(WindowSystemTest, FullScreenIsKeptForWindowsWithoutAScreen)
+{
+    SetHeadlessWindows(true);
+    WindowHandle headless = CreateWindow("Test", "h", WindowStyle::Visible | WindowStyle::Overlapped, 0, 0, 64, 48);
+    SetHeadlessWindows(false);
+    const std::pair<WindowHandle, int> windows[] = {{MessageWindow(10, 20, 100, 50), 100}, {headless, 64}};
+    for (auto [w, width] : windows) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(IsWindowFullScreen(w));
+        EXPECT_TRUE(SetWindowFullScreen(w, true));
+        EXPECT_TRUE(IsWindowFullScreen(w));
+        Rect r;
+        ASSERT_TRUE(GetWindowRect(w, &r));
+        EXPECT_EQ(r.right - r.left, width) << "the rectangle is kept for the way back";
+        EXPECT_TRUE(SetWindowFullScreen(w, false));
+        EXPECT_FALSE(IsWindowFullScreen(w));
+        EXPECT_TRUE(SetWindowFullScreen(w, true));
+        ASSERT_TRUE(DestroyWindow(w));
+        EXPECT_FALSE(IsWindowFullScreen(w));
+        EXPECT_FALSE(SetWindowFullScreen(w, true));
+    }
+    EXPECT_FALSE(SetWindowFullScreen(nullptr, true));
+    EXPECT_FALSE(IsWindowFullScreen(nullptr));
 }
 
 // A run with only the invisible SDL drivers has no display: a visible window is refused, not faked.
