@@ -26,7 +26,7 @@ fps=${SHOW_FPS:-10}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 export VORN_HEADLESS=1 VORN_GL_CHECKS=1
-source "$root/scripts/sanitizer-env.sh"
+source "$root/scripts/sanitizer-env.sh" "$1" || exit 2
 
 start=$(date +%s)
 (cd "$show" && ./vorn-capture --size 160x120 --fps "$fps") 2> "$log"
