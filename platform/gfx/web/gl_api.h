@@ -35,6 +35,11 @@
 // here it draws nothing.
 inline void glDrawElementsBaseVertex(GLenum, GLsizei, GLenum, const void*, GLint) {}
 
+// Mapping a buffer: WebGL2 has none, so the read-back in the background is off here (ReadBackInBackground) and the
+// device never reaches these; they stand in so that the read-back compiles and links.
+#define glMapBufferRange(target, offset, length, access) (static_cast<void*>(nullptr))
+#define glUnmapBuffer(target) (GLboolean(GL_FALSE))
+
 namespace gfx {
 
 constexpr GlslDialect ShaderDialect = GlslDialect::Es300;
